@@ -12,4 +12,5 @@ payload=${1:-0x5EC0DE42}
 ./build/snvl_make_sample "$work/sample.wav" -seconds=30 -rate=44100 -channels=2
 ./build/snvl_enc "$work/sample.wav" "$work/marked.wav" "$payload" -nosplash
 echo
-./build/snvl_dec "$work/marked.wav" $(( (${#payload} - 2) / 2 )) -nosplash
+digits=${payload#0x}
+./build/snvl_dec "$work/marked.wav" $(( ${#digits} / 2 )) -nosplash
