@@ -1,0 +1,40 @@
+// In-place radix-8 FFTs of power-of-two length on plain arrays of Real.
+//
+// Sizes are counted in Reals: n = 2N for N interleaved complex points
+// (a[2k] real, a[2k+1] imaginary part of point k), n for n real samples.
+// Sign convention: the forward direction (sign +1) is
+//   X[k] = sum_j x[j] * exp(+2 pi i jk / N),
+// unscaled; the complex transform with -1 is its inverse up to the factor N.
+// The real transform runs forward only and leaves its spectrum packed:
+//   a[0] = X[0], a[1] = X[n/2], a[2k] = Re X[k], a[2k+1] = Im X[k] (0 < k < n/2).
+//
+// Work areas belong to the caller and carry the tables between calls:
+//   ip: ip[0] = nw (entries of the twiddle table built, 0 = none),
+//       ip[1] = nc (entries of the cosine table built), ip[2...] scratch for
+//       the bit-reversal index list (at most sqrt(n) entries);
+//   w:  twiddle table of nw entries, then (real transform) the cosine table.
+// Tables are rebuilt only when the recorded counts are too small for n, so a
+// table built for a size serves every smaller size too. Sized by the callers
+// (incl_complex_func): ip N ints and w N/2 Reals for complex data, ip n/2
+// (at least 2) ints and w n/2 Reals for real data.
+#pragma once
+
+#include <cstdint>
+
+#include "real.h"
+
+// n = 2N Reals, N = 1, 2, 4, ...; sign +1 forward, -1 backward.
+void fft_complex_inplace(uint32_t n, int sign, Real* a, int32_t* ip, Real* w);
+// n = 2, 4, 8, ... real samples; sign must be +1.
+void fft_real_inplace(uint32_t n, int sign, Real* a, int32_t* ip, Real* w);
+
+// Building blocks, exposed for the tests.
+void fft_make_twiddles(uint32_t nw, int32_t* ip, Real* w);
+void fft_make_cosines(uint32_t nc, int32_t* ip, Real* c);
+// Bit-reversed order of the n/2 interleaved points; negate != 0 also negates
+// every imaginary part.
+void fft_bit_reverse(uint32_t n, int32_t* ip, Real* a, int negate);
+void fft_forward_stages(uint32_t n, Real* a, const Real* w);
+void fft_backward_stages(uint32_t n, Real* a, const Real* w);
+void fft_radix8_first_stage(uint32_t n, Real* a, const Real* w);
+void fft_radix8_middle_stage(uint32_t n, uint32_t span, Real* a, const Real* w);
