@@ -1,11 +1,128 @@
+// snvl_dec: finds and extracts a watermark payload from a recording.
+// main turns the command line into settings, checks them in a fixed order,
+// hands the run to decode_audio and prints the result line; every error ends
+// here with its exit status.
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "dec_arguments.h"
 #include "decode_audio.h"
+#include "incl_config.h"
+#include "incl_int_func.h"
+#include "incl_real_func.h"
 #include "incl_utils.h"
 
-int main() {
-  try {
-    decode_audio();
-  } catch (const RaisedError& e) {
-    return e.code == 999 ? 0 : static_cast<int>(e.code);
+namespace {
+
+bool is_help_switch(const char* argument) {
+  return strcmp(argument, "-h") == 0 || strcmp(argument, "-help") == 0 || strcmp(argument, "-?") == 0;
+}
+
+bool in_range(double value, double lo, double hi) { return value >= lo && value <= hi; }  // NaN fails
+
+// Leading blanks and a sign, then the digits up to the first other character;
+// no digits read as 0. Values beyond the 32-bit range saturate instead of
+// wrapping, so that a huge size is rejected rather than taken for a small one.
+int32_t read_payload_size(const char* text) {
+  while (isspace(static_cast<unsigned char>(*text))) ++text;
+  bool negative = false;
+  if (*text == '+' || *text == '-') negative = *text++ == '-';
+  int64_t value = 0;
+  for (; *text >= '0' && *text <= '9'; ++text) {
+    value = value * 10 + (*text - '0');
+    if (value > INT32_MAX) value = static_cast<int64_t>(INT32_MAX) + 1;
   }
+  if (negative) value = -value;
+  if (value > INT32_MAX) return INT32_MAX;
+  if (value < INT32_MIN) return INT32_MIN;
+  return static_cast<int32_t>(value);
+}
+
+void take_positional(const char* argument, unsigned* count) {
+  switch ((*count)++) {
+    case 0:
+      input_path = argument;
+      break;
+    case 1:
+      payload_bytes = read_payload_size(argument);
+      if (payload_bytes == 0) raise_error(15);
+      break;
+    default:
+      raise_error(3);
+  }
+}
+
+void check_settings() {
+  const uint32_t size = static_cast<uint32_t>(payload_bytes);
+  if (size == 0 || size > settings.max_payload_bytes) raise_error(16);
+  if (!in_range(settings.time_stretch, settings.time_stretch_min, settings.time_stretch_max)) raise_error(17);
+  if (!in_range(settings.aggressiveness, settings.aggressiveness_min, settings.aggressiveness_max)) raise_error(18);
+  if (!in_range(settings.density, settings.density_min, settings.density_max)) raise_error(19);
+  if (!settings.tmp_file || settings.tmp_file[0] == '\0') raise_error(20);
+}
+
+void run(int argc, char** argv) {
+  if (argc < 3) {
+    print_splash(kModeDecoder);
+    print_usage(kModeDecoder);  // raises 0
+  }
+  unsigned positional = 0;
+  for (int i = 1; i < argc; ++i) {
+    const char* argument = argv[i];
+    if (argument[0] == '-') {
+      if (is_help_switch(argument)) print_usage(kModeDecoder);  // raises 0
+      if (!settings_parse_option(argument, kSwitchSetDecoder)) raise_error(3);
+    } else {
+      take_positional(argument, &positional);
+    }
+  }
+  if (!settings.nosplash) print_splash(kModeDecoder);
+  check_settings();
+
+  const uint64_t start = processor_time_us();
+  decode_audio();
+  // Each slice has printed its own outcome.
+  if (!settings.slicing) {
+    if (result_hex[0] != '\0')
+      printf("Found watermark: 0x%s (%d%%)\n", result_hex, result_percent);
+    else
+      printf("No watermark detected\n");
+    fflush(stdout);
+  }
+  if (!settings.silent) {
+    if (settings.show_time) {
+      printf("Done in %.3g sec.\n", static_cast<double>(processor_time_us() - start) * 1e-6);
+      fflush(stdout);
+    }
+    if (settings.show_ram) {
+      printf("Peak RAM consumed for signal vectors: %d Mb\n", round_half_away(real_vector_peak_bytes() / 1048576.0));
+      fflush(stdout);
+    }
+  }
+}
+
+// The catch point: integer vectors are left to the end of the process.
+int end_with(uint32_t code) {
+  real_vector_free_all();
+  if (code == 999) code = 0;
+  print_error_message(code);
+  return static_cast<int>(code);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    run(argc, argv);
+  } catch (const RaisedError& e) {
+    return end_with(e.code);
+  } catch (const std::bad_alloc&) {
+    return end_with(1);
+  }
+  real_vector_free_all();
+  int_vector_free_all();
   return 0;
 }

@@ -1,11 +1,119 @@
+// snvl_enc: embeds a hexadecimal payload into every channel of a WAV file.
+// main turns the command line into settings, checks them in a fixed order and
+// hands the run to encode_audio; every error ends here with its exit status.
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "enc_arguments.h"
 #include "encode_audio.h"
+#include "incl_config.h"
+#include "incl_int_func.h"
+#include "incl_real_func.h"
 #include "incl_utils.h"
 
-int main() {
-  try {
-    encode_audio();
-  } catch (const RaisedError& e) {
-    return e.code == 999 ? 0 : static_cast<int>(e.code);
+namespace {
+
+bool is_help_switch(const char* argument) {
+  return strcmp(argument, "-h") == 0 || strcmp(argument, "-help") == 0 || strcmp(argument, "-?") == 0;
+}
+
+bool in_range(double value, double lo, double hi) { return value >= lo && value <= hi; }  // NaN fails
+
+// A leading "0x" is dropped only where it leaves whole bytes behind.
+const char* strip_hex_prefix(const char* text) {
+  size_t length = strlen(text);
+  if (length > 2 && length % 2 == 0 && text[0] == '0' && text[1] == 'x') return text + 2;
+  return text;
+}
+
+void take_positional(const char* argument, unsigned* count) {
+  switch ((*count)++) {
+    case 0:
+      input_path = argument;
+      break;
+    case 1:
+      output_path = argument;
+      break;
+    case 2: {
+      const char* hex = strip_hex_prefix(argument);
+      if (!is_hex_string(hex)) raise_error(21);
+      payload_hex = hex;
+      break;
+    }
+    default:
+      raise_error(3);
   }
+}
+
+void check_settings() {
+  if (!in_range(settings.aggressiveness, settings.aggressiveness_min, settings.aggressiveness_max)) raise_error(18);
+  if (!in_range(settings.density, settings.density_min, settings.density_max)) raise_error(19);
+  // An empty payload would reach the run with 0 bytes, which no decoder can search for.
+  if (!payload_hex || payload_hex[0] == '\0') raise_error(24);
+  const size_t digits = strlen(payload_hex);
+  if (digits % 2 != 0) raise_error(24);
+  if (digits / 2 > settings.max_payload_bytes) raise_error(11);
+  if (digits >= 62 && !settings.high_capacity) raise_error(25);
+  if (digits >= 42 && !settings.high_capacity && !settings.silent)
+    print_flush("WARNING: Consider using 'high capacity' mode for watermark payloads longer than 20 bytes.\n");
+}
+
+void run(int argc, char** argv) {
+  if (argc < 3) {
+    print_splash(kModeEmbedder);
+    print_usage(kModeEmbedder);
+    raise_error(0);
+  }
+  unsigned positional = 0;
+  for (int i = 1; i < argc; ++i) {
+    const char* argument = argv[i];
+    if (argument[0] == '-') {
+      if (is_help_switch(argument)) {
+        print_usage(kModeEmbedder);
+        raise_error(0);
+      }
+      if (!settings_parse_option(argument, kSwitchSetEmbedder)) raise_error(3);
+    } else {
+      take_positional(argument, &positional);
+    }
+  }
+  if (!settings.nosplash) print_splash(kModeEmbedder);
+  check_settings();
+
+  const uint64_t start = processor_time_us();
+  encode_audio();
+  if (!settings.silent) {
+    if (settings.show_time) {
+      printf("Done in %.3g sec.\n", static_cast<double>(processor_time_us() - start) * 1e-6);
+      fflush(stdout);
+    }
+    if (settings.show_ram) {
+      printf("Peak RAM consumed for signal vectors: %d Mb\n", round_half_away(real_vector_peak_bytes() / 1048576.0));
+      fflush(stdout);
+    }
+  }
+}
+
+// The catch point: integer vectors are left to the end of the process.
+int end_with(uint32_t code) {
+  real_vector_free_all();
+  if (code == 999) code = 0;
+  print_error_message(code);
+  return static_cast<int>(code);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    run(argc, argv);
+  } catch (const RaisedError& e) {
+    return end_with(e.code);
+  } catch (const std::bad_alloc&) {
+    return end_with(1);
+  }
+  real_vector_free_all();
+  int_vector_free_all();
   return 0;
 }

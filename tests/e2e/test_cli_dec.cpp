@@ -1,0 +1,217 @@
+// snvl_dec's command line as a user meets it: usage, help, banner, every
+// check with its exit status and message, and the lines at the end of a run.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cli_texts.h"
+#include "run_process.h"
+#include "temp_dir.h"
+
+namespace {
+
+using Args = std::vector<std::string>;
+using cli_texts::dec_banner;
+using cli_texts::dec_usage;
+using cli_texts::error_line;
+
+ProcessResult run_dec(const Args& args, const std::string& dir = "") {
+  ProcessOptions options;
+  options.working_dir = dir;
+  return run_process(SNVL_DEC_PATH, args, options);
+}
+
+std::string describe(const Args& args) {
+  std::string text;
+  for (const std::string& a : args) text += "[" + a + "] ";
+  return text;
+}
+
+bool core_missing(const ProcessResult& r) { return r.output.find("is not built yet") != std::string::npos; }
+
+// Codes that main raises itself: a run that passes the checks ends otherwise.
+const std::set<int> kCheckCodes = {3, 15, 16, 17, 18, 19, 20};
+
+}  // namespace
+
+TEST(DecoderCli, UsageWithFewerThanTwoArguments) {
+  for (const Args& args : {Args{}, Args{"recording.wav"}, Args{"-silent"}, Args{"-time_stretch=5"}}) {
+    ProcessResult r = run_dec(args);
+    EXPECT_EQ(r.exit_code, 0) << describe(args);
+    EXPECT_EQ(r.output, dec_banner() + dec_usage()) << describe(args);
+  }
+}
+
+TEST(DecoderCli, HelpShowsCurrentValuesWithoutBanner) {
+  struct Case {
+    Args args;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {{"-h", "x"}, dec_usage()},
+      {{"rec.wav", "4", "-help"}, dec_usage()},
+      {{"rec.wav", "4", "-?", "-bogus"}, dec_usage()},
+      {{"-density=0.7", "-time_stretch=0.5", "-tmp_file=other.wav", "-h"}, dec_usage("0.7", "1.5", "0.50")},
+      {{"-high_capacity", "-h"}, dec_usage("1.0", "1.0")},
+      {{"-time_stretch=60", "-h"}, dec_usage("1.0", "1.5", "60.00")},
+  };
+  for (const Case& c : cases) {
+    ProcessResult r = run_dec(c.args);
+    EXPECT_EQ(r.exit_code, 0) << describe(c.args);
+    EXPECT_EQ(r.output, c.expected) << describe(c.args);
+  }
+}
+
+TEST(DecoderCli, ChecksFailInOrderWithTheirMessages) {
+  struct Case {
+    Args args;
+    int code;
+    bool banner;  // errors of the argument walk come before the banner
+  };
+  const Case cases[] = {
+      {{"rec.wav", "4", "-Density=1.2"}, 3, false},
+      {{"rec.wav", "4", "-cache_dir=x"}, 3, false},
+      {{"rec.wav", "4", "-16bit"}, 3, false},
+      {{"rec.wav", "4", "-slice_length"}, 3, false},
+      {{"rec.wav", "4", "-slice_step", "10"}, 3, false},
+      {{"rec.wav", "-5"}, 3, false},  // a negative number reads as a switch
+      {{"rec.wav", "4", "5"}, 3, false},
+      {{"rec.wav", "0"}, 15, false},
+      {{"rec.wav", "abc"}, 15, false},
+      {{"rec.wav", ""}, 15, false},
+      {{"rec.wav", "0", "-bogus"}, 15, false},
+      {{"rec.wav", "121"}, 16, true},
+      {{"rec.wav", "4294967297"}, 16, true},  // never wraps round to a small size
+      {{"rec.wav", " -5"}, 16, true},
+      {{"rec.wav", "-nosplash", "-show_time"}, 16, false},
+      {{"rec.wav", "-silent"}, 16, false},
+      {{"rec.wav", "121", "-time_stretch=51"}, 16, true},
+      {{"rec.wav", "4", "-time_stretch=51"}, 17, true},
+      {{"rec.wav", "4", "-time_stretch=-0.1"}, 17, true},
+      {{"rec.wav", "4", "-time_stretch=nan"}, 17, true},
+      {{"rec.wav", "4", "-time_stretch=51", "-density=0.4"}, 17, true},
+      {{"rec.wav", "4", "-aggressiveness=3.01"}, 18, true},
+      {{"rec.wav", "4", "-density=0.4"}, 19, true},
+      {{"rec.wav", "4", "-density=1.6", "-tmp_file="}, 19, true},
+      {{"rec.wav", "4", "-tmp_file="}, 20, true},
+      {{"rec.wav", "4", "-tmp_file=a.wav", "-tmp_file="}, 20, true},
+  };
+  for (const Case& c : cases) {
+    ProcessResult r = run_dec(c.args);
+    EXPECT_EQ(r.exit_code, c.code) << describe(c.args);
+    EXPECT_EQ(r.output, (c.banner ? dec_banner() : "") + error_line(c.code)) << describe(c.args);
+    if (!c.banner) continue;
+    for (const char* quiet : {"-nosplash", "-Silent"}) {
+      Args args = c.args;
+      args.push_back(quiet);
+      ProcessResult q = run_dec(args);
+      EXPECT_EQ(q.exit_code, c.code) << describe(args);
+      EXPECT_EQ(q.output, error_line(c.code)) << describe(args);
+    }
+  }
+}
+
+TEST(DecoderCli, AcceptedValuesReachTheRun) {
+  const Args cases[] = {
+      {"missing.wav", "4x"},
+      {"missing.wav", "120"},
+      {"missing.wav", "1"},
+      {"missing.wav", " +7"},
+      {"missing.wav", "4", "-time_stretch=50", "-density=0.5", "-aggressiveness=3"},
+      {"missing.wav", "4", "-time_stretch=0", "-density=1.5", "-aggressiveness=1"},
+      {"-high_capacity", "-allow_not_reliable", "missing.wav", "-fast_scan", "30", "-stop_on_found"},
+      {"missing.wav", "4", "-slice_length=30", "-slice_step=5", "-ffmpeg_path=/nonexistent/ffmpeg"},
+  };
+  for (const Args& args : cases) {
+    TempDir dir;
+    Args quiet = args;
+    quiet.push_back("-nosplash");
+    ProcessResult r = run_dec(quiet, dir.path());
+    EXPECT_EQ(kCheckCodes.count(r.exit_code), 0u) << describe(quiet) << r.output;
+    EXPECT_NE(r.exit_code, 0) << describe(quiet);  // the input does not exist
+    // No result line after an error.
+    EXPECT_EQ(r.output.find("watermark"), std::string::npos) << describe(quiet) << r.output;
+
+    ProcessResult banner = run_dec(args, dir.path());
+    EXPECT_EQ(banner.output.rfind(dec_banner(), 0), 0u) << describe(args);
+  }
+}
+
+// No argument text may crash or hang the program; it ends with one of the
+// error codes and a complete last line.
+TEST(DecoderCli, RandomArgumentVectorsEndCleanly) {
+  static const char* const pieces[] = {"-density=", "-time_stretch=", "-high_capacity", "-slice_length=",
+                                       "-slice_step=", "-tmp_file=", "-h", "-silent", "4", "120", "rec.wav",
+                                       "-", "", "1e999", "nan"};
+  std::mt19937 random(11);
+  TempDir dir;
+  for (int round = 0; round < 60; ++round) {
+    Args args;
+    const int count = static_cast<int>(random() % 6);
+    for (int i = 0; i < count; ++i) {
+      std::string argument;
+      for (int p = static_cast<int>(random() % 3); p >= 0; --p) {
+        if (random() % 2)
+          argument += pieces[random() % (sizeof pieces / sizeof pieces[0])];
+        else
+          for (int b = static_cast<int>(random() % 8); b > 0; --b) argument += static_cast<char>(1 + random() % 255);
+      }
+      args.push_back(argument);
+    }
+    ProcessOptions options;
+    options.working_dir = dir.path();
+    options.timeout_ms = 30000;
+    // A made-up converter path must never run anything.
+    args.push_back("-ffmpeg_path=/nonexistent/ffmpeg");
+    ProcessResult r = run_process(SNVL_DEC_PATH, args, options);
+    ASSERT_FALSE(r.timed_out) << describe(args);
+    ASSERT_EQ(r.term_signal, 0) << describe(args);
+    EXPECT_TRUE(r.exit_code <= 29 || (r.exit_code >= 100 && r.exit_code <= 103)) << r.exit_code;
+    EXPECT_TRUE(r.output.empty() || r.output.back() == '\n') << describe(args);
+  }
+}
+
+// The result line and the lines after it need the decoding core.
+TEST(DecoderCli, EndOfRunLines) {
+  TempDir dir;
+  const std::string input = dir.file("plain.wav");
+  ASSERT_EQ(run_process(SNVL_MAKE_SAMPLE_PATH, {input, "-seconds=20"}).exit_code, 0);
+  ProcessResult probe = run_dec({input, "2", "-nosplash"}, dir.path());
+  if (core_missing(probe)) GTEST_SKIP() << "decoding core not built";
+
+  // Unmarked audio: exactly the one result line under -silent, timing hidden.
+  ProcessResult silent = run_dec({input, "2", "-silent", "-show_time", "-show_ram"}, dir.path());
+  EXPECT_EQ(silent.exit_code, 0);
+  EXPECT_EQ(silent.output, "No watermark detected\n");
+
+  ProcessResult timed = run_dec({input, "2", "-nosplash", "-show_time", "-show_ram"}, dir.path());
+  ASSERT_EQ(timed.exit_code, 0) << timed.output;
+  const size_t result = timed.output.rfind("No watermark detected\nDone in ");
+  ASSERT_NE(result, std::string::npos) << timed.output;
+  const std::string tail = timed.output.substr(result);
+  EXPECT_NE(tail.find(" sec.\nPeak RAM consumed for signal vectors: "), std::string::npos) << tail;
+  EXPECT_EQ(tail.substr(tail.size() - 4), " Mb\n") << tail;
+
+  // Slices print their own outcomes: no closing result line.
+  ProcessResult sliced = run_dec({input, "1", "-silent", "-slice_length=10"}, dir.path());
+  EXPECT_EQ(sliced.exit_code, 0) << sliced.output;
+  ASSERT_GE(sliced.output.size(), 6u) << sliced.output;
+  EXPECT_EQ(sliced.output.substr(sliced.output.size() - 6), "Done.\n") << sliced.output;
+}
+
+// Embedder and decoder agree on the payload given on the command line.
+TEST(DecoderCli, FindsThePayloadTheEmbedderWasGiven) {
+  TempDir dir;
+  const std::string input = dir.file("in.wav");
+  const std::string marked = dir.file("marked.wav");
+  ASSERT_EQ(run_process(SNVL_MAKE_SAMPLE_PATH, {input, "-seconds=20"}).exit_code, 0);
+  ProcessResult enc = run_process(SNVL_ENC_PATH, {input, marked, "0x12ab", "-silent"});
+  ProcessResult dec = run_dec({marked, "2", "-silent"}, dir.path());
+  if (core_missing(enc) || core_missing(dec)) GTEST_SKIP() << "embedding or decoding core not built";
+  ASSERT_EQ(enc.exit_code, 0) << enc.output;
+  EXPECT_EQ(dec.exit_code, 0);
+  EXPECT_EQ(dec.output.rfind("Found watermark: 0x12AB (", 0), 0u) << dec.output;
+}
