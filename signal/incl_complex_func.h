@@ -1,0 +1,75 @@
+// Complex vectors and the two FFT wrappers through which every spectrum is
+// computed.
+//
+// ComplexVector: a small heap record outside the registries; its parts are
+// registered RealVectors of equal length (so they count in the memory
+// accounting and are released by real_vector_free_all on the error path).
+// complex_vector_free releases both parts and the record and leaves the
+// caller's pointer as it was. "Shorter length" below is the smaller of the
+// two operands' lengths.
+//
+// Spectra: X[k] = sum_j x[j] exp(+2 pi i jk / n) is the forward direction; the
+// inverse carries 1/n. Sizes must be powers of two of at least 2 (error 102
+// otherwise). The wrappers keep process-wide work buffers and FFT tables for
+// the size they last served and rebuild them only when the size changes.
+#pragma once
+
+#include <cstdint>
+
+#include "incl_real_func.h"
+#include "real.h"
+
+struct ComplexVector {
+  RealVector* re;
+  RealVector* im;
+};
+
+ComplexVector* complex_vector_new(uint32_t n);
+ComplexVector* complex_vector_zeros(uint32_t n);
+void complex_vector_free(ComplexVector* z);  // null is harmless
+ComplexVector* complex_vector_copy(const ComplexVector* z);
+ComplexVector* complex_vector_from_real(const RealVector* x);  // im zeros
+ComplexVector* complex_vector_add(const ComplexVector* a, const ComplexVector* b);  // length of a
+void complex_vector_add_in_place(ComplexVector* a, const ComplexVector* b);
+// Clipped at the end; offset == length gives empty parts, beyond it absent parts.
+ComplexVector* complex_vector_slice(const ComplexVector* z, uint32_t offset, uint32_t count);
+ComplexVector* complex_vector_tail(const ComplexVector* z, uint32_t n);    // n <= length
+ComplexVector* complex_vector_padded(const ComplexVector* z, uint32_t n);  // n >= length
+void complex_vector_copy_into(ComplexVector* a, const ComplexVector* b, uint32_t offset);  // offset <= length of a
+void complex_vector_add_at(ComplexVector* a, const ComplexVector* b, uint32_t offset);
+ComplexVector* complex_vector_mul(const ComplexVector* a, const ComplexVector* b);  // null when lengths differ
+void complex_vector_mul_in_place(ComplexVector* a, const ComplexVector* b);
+void complex_vector_mul_real_in_place(ComplexVector* z, const RealVector* r);
+void complex_vector_scale_in_place(ComplexVector* z, Real k);
+RealVector* complex_vector_abs(const ComplexVector* z);
+void complex_vector_abs_in_place(ComplexVector* z);
+
+// Full n-point spectrum of x[start ...] (count samples, clipped at the end of x,
+// zero-padded to n) into out; with reverse set, the piece stands reversed at
+// the front. out holds at least n elements.
+void real_fft_segment(const RealVector* x, uint32_t start, uint32_t count, int reverse, ComplexVector* out,
+                      uint32_t n);
+// n-point forward (inverse = 0) or inverse scaled by 1/n (inverse = 1) transform
+// of the first n elements of in into out (at least n elements; may be in).
+void complex_fft(const ComplexVector* in, ComplexVector* out, uint32_t n, int inverse);
+
+// Conveniences built on complex_fft.
+ComplexVector* complex_fft_new(const ComplexVector* z, uint32_t n);
+ComplexVector* complex_ifft_new(const ComplexVector* z, uint32_t n);
+ComplexVector* segment_fft(const RealVector* x, uint32_t offset, uint32_t count, uint32_t n);  // null when n < count
+ComplexVector* segment_fft_windowed(const RealVector* x, const RealVector* window, uint32_t offset, uint32_t count,
+                                    uint32_t n);
+void segment_fft_windowed_into(const RealVector* x, ComplexVector* out, const RealVector* window, uint32_t offset,
+                               uint32_t count, uint32_t n);
+RealVector* spectrum_magnitude_64k(const RealVector* x);  // x at least 65536 samples
+RealVector* spectrum_real_part_64k(const RealVector* x);
+
+uint32_t bit_reverse_bits(uint32_t v, uint32_t k);
+double fft_bin_frequency(uint32_t n, uint32_t k);  // cycles per sample, signed
+uint32_t log2_pow2(uint32_t n);                     // error 101 for 0 and 1
+
+// For tests: releases the work buffers and forgets their sizes.
+void fft_work_buffers_reset();
+// For tests: the size each wrapper's buffers were last made for (0 = none).
+uint32_t real_fft_buffer_size();
+uint32_t complex_fft_buffer_size();
