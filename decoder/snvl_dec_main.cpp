@@ -17,12 +17,6 @@
 
 namespace {
 
-bool is_help_switch(const char* argument) {
-  return strcmp(argument, "-h") == 0 || strcmp(argument, "-help") == 0 || strcmp(argument, "-?") == 0;
-}
-
-bool in_range(double value, double lo, double hi) { return value >= lo && value <= hi; }  // NaN fails
-
 // Leading blanks and a sign, then the digits up to the first other character;
 // no digits read as 0. Values beyond the 32-bit range saturate instead of
 // wrapping, so that a huge size is rejected rather than taken for a small one.
@@ -56,12 +50,13 @@ void take_positional(const char* argument, unsigned* count) {
 }
 
 void check_settings() {
-  const uint32_t size = static_cast<uint32_t>(payload_bytes);
-  if (size == 0 || size > settings.max_payload_bytes) raise_error(16);
-  if (!in_range(settings.time_stretch, settings.time_stretch_min, settings.time_stretch_max)) raise_error(17);
-  if (!in_range(settings.aggressiveness, settings.aggressiveness_min, settings.aggressiveness_max)) raise_error(18);
-  if (!in_range(settings.density, settings.density_min, settings.density_max)) raise_error(19);
-  if (!settings.tmp_file || settings.tmp_file[0] == '\0') raise_error(20);
+  const Settings& s = settings;
+  const uint32_t size = static_cast<uint32_t>(payload_bytes);  // a negative size counts as huge
+  if (size == 0 || size > s.max_payload_bytes) raise_error(16);
+  if (!in_closed_range(s.time_stretch, s.time_stretch_min, s.time_stretch_max)) raise_error(17);
+  if (!in_closed_range(s.aggressiveness, s.aggressiveness_min, s.aggressiveness_max)) raise_error(18);
+  if (!in_closed_range(s.density, s.density_min, s.density_max)) raise_error(19);
+  if (!s.tmp_file || s.tmp_file[0] == '\0') raise_error(20);
 }
 
 void run(int argc, char** argv) {
@@ -92,24 +87,7 @@ void run(int argc, char** argv) {
       printf("No watermark detected\n");
     fflush(stdout);
   }
-  if (!settings.silent) {
-    if (settings.show_time) {
-      printf("Done in %.3g sec.\n", static_cast<double>(processor_time_us() - start) * 1e-6);
-      fflush(stdout);
-    }
-    if (settings.show_ram) {
-      printf("Peak RAM consumed for signal vectors: %d Mb\n", round_half_away(real_vector_peak_bytes() / 1048576.0));
-      fflush(stdout);
-    }
-  }
-}
-
-// The catch point: integer vectors are left to the end of the process.
-int end_with(uint32_t code) {
-  real_vector_free_all();
-  if (code == 999) code = 0;
-  print_error_message(code);
-  return static_cast<int>(code);
+  print_run_statistics(start);
 }
 
 }  // namespace
@@ -118,9 +96,9 @@ int main(int argc, char** argv) {
   try {
     run(argc, argv);
   } catch (const RaisedError& e) {
-    return end_with(e.code);
+    return end_run_with_code(e.code);
   } catch (const std::bad_alloc&) {
-    return end_with(1);
+    return end_run_with_code(1);
   }
   real_vector_free_all();
   int_vector_free_all();

@@ -1,7 +1,6 @@
 // snvl_enc: embeds a hexadecimal payload into every channel of a WAV file.
 // main turns the command line into settings, checks them in a fixed order and
 // hands the run to encode_audio; every error ends here with its exit status.
-#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -13,12 +12,6 @@
 #include "incl_utils.h"
 
 namespace {
-
-bool is_help_switch(const char* argument) {
-  return strcmp(argument, "-h") == 0 || strcmp(argument, "-help") == 0 || strcmp(argument, "-?") == 0;
-}
-
-bool in_range(double value, double lo, double hi) { return value >= lo && value <= hi; }  // NaN fails
 
 // A leading "0x" is dropped only where it leaves whole bytes behind.
 const char* strip_hex_prefix(const char* text) {
@@ -47,8 +40,9 @@ void take_positional(const char* argument, unsigned* count) {
 }
 
 void check_settings() {
-  if (!in_range(settings.aggressiveness, settings.aggressiveness_min, settings.aggressiveness_max)) raise_error(18);
-  if (!in_range(settings.density, settings.density_min, settings.density_max)) raise_error(19);
+  const Settings& s = settings;
+  if (!in_closed_range(s.aggressiveness, s.aggressiveness_min, s.aggressiveness_max)) raise_error(18);
+  if (!in_closed_range(s.density, s.density_min, s.density_max)) raise_error(19);
   // An empty payload would reach the run with 0 bytes, which no decoder can search for.
   if (!payload_hex || payload_hex[0] == '\0') raise_error(24);
   const size_t digits = strlen(payload_hex);
@@ -83,24 +77,7 @@ void run(int argc, char** argv) {
 
   const uint64_t start = processor_time_us();
   encode_audio();
-  if (!settings.silent) {
-    if (settings.show_time) {
-      printf("Done in %.3g sec.\n", static_cast<double>(processor_time_us() - start) * 1e-6);
-      fflush(stdout);
-    }
-    if (settings.show_ram) {
-      printf("Peak RAM consumed for signal vectors: %d Mb\n", round_half_away(real_vector_peak_bytes() / 1048576.0));
-      fflush(stdout);
-    }
-  }
-}
-
-// The catch point: integer vectors are left to the end of the process.
-int end_with(uint32_t code) {
-  real_vector_free_all();
-  if (code == 999) code = 0;
-  print_error_message(code);
-  return static_cast<int>(code);
+  print_run_statistics(start);
 }
 
 }  // namespace
@@ -109,9 +86,9 @@ int main(int argc, char** argv) {
   try {
     run(argc, argv);
   } catch (const RaisedError& e) {
-    return end_with(e.code);
+    return end_run_with_code(e.code);
   } catch (const std::bad_alloc&) {
-    return end_with(1);
+    return end_run_with_code(1);
   }
   real_vector_free_all();
   int_vector_free_all();

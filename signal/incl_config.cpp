@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "incl_real_func.h"
 #include "incl_utils.h"
 
 namespace {
@@ -39,8 +40,7 @@ Settings settings_defaults() {
   s.slice_step = 0;
   s.stop_on_found = 0;
   const uint32_t edges[kBandEdgeCount] = {1000, 1590, 2180, 2770, 3360, 3950, 0, 0, 0, 0, 0, 0};
-  const uint32_t edges_hc[kBandEdgeCount] = {1000, 1590, 2220, 2850, 3480, 4110,
-                                             4740, 5370, 6000, 6630, 7260, 7890};
+  const uint32_t edges_hc[kBandEdgeCount] = {1000, 1590, 2220, 2850, 3480, 4110, 4740, 5370, 6000, 6630, 7260, 7890};
   memcpy(s.band_edges, edges, sizeof edges);
   memcpy(s.band_edges_high_capacity, edges_hc, sizeof edges_hc);
   s.max_payload_bytes = 120;
@@ -253,4 +253,29 @@ const char* match_switch_prefix(const char* argument, const char* prefix) {
 
 int settings_parse_option(const char* argument, int switch_set) {
   return switch_set == kSwitchSetEmbedder ? parse_embedder_option(argument) : parse_decoder_option(argument);
+}
+
+bool is_help_switch(const char* argument) {
+  return strcmp(argument, "-h") == 0 || strcmp(argument, "-help") == 0 || strcmp(argument, "-?") == 0;
+}
+
+bool in_closed_range(double value, double lo, double hi) { return value >= lo && value <= hi; }
+
+void print_run_statistics(uint64_t start_us) {
+  if (settings.silent) return;
+  if (settings.show_time) {
+    printf("Done in %.3g sec.\n", static_cast<double>(processor_time_us() - start_us) * 1e-6);
+    fflush(stdout);
+  }
+  if (settings.show_ram) {
+    printf("Peak RAM consumed for signal vectors: %d Mb\n", round_half_away(real_vector_peak_bytes() / 1048576.0));
+    fflush(stdout);
+  }
+}
+
+int end_run_with_code(uint32_t code) {
+  real_vector_free_all();
+  if (code == 999) code = 0;
+  print_error_message(code);
+  return static_cast<int>(code);
 }

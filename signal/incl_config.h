@@ -100,3 +100,17 @@ void print_splash(int mode);
 
 // "ERROR (code): " and the code's message; nothing for 0. Not flushed.
 void print_error_message(uint32_t code);
+
+// Pieces both mains share.
+
+// Exactly "-h", "-help" or "-?" (case-sensitive).
+bool is_help_switch(const char* argument);
+// lo <= value <= hi; a value that is not a number fails.
+bool in_closed_range(double value, double lo, double hi);
+// The -show_time and -show_ram lines after a run (none under -silent).
+// start_us is the processor clock read just before the run.
+void print_run_statistics(uint64_t start_us);
+// The catch point: releases every real vector (integer vectors are left to
+// the end of the process), turns 999 into 0, prints the error line and gives
+// the exit status.
+int end_run_with_code(uint32_t code);

@@ -29,8 +29,7 @@ void print_decoder_option_help() {
   const Settings& s = settings;
   printf("  -high_capacity          decode in 'high capacity' mode\n");
   printf("  -density=<value>        set watermarking density, float\n");
-  printf("                          range: %2.1f - %2.1f, default: %2.1f\n", s.density_min, s.density_max,
-         s.density);
+  printf("                          range: %2.1f - %2.1f, default: %2.1f\n", s.density_min, s.density_max, s.density);
   printf("  -aggressiveness=<value> set watermarking aggressiveness, float\n");
   printf("                          range: %2.1f - %2.1f\n", s.aggressiveness_min, s.aggressiveness_max);
   printf("                          default: %2.1f (normal mode), %2.1f (high capacity mode)\n", s.aggressiveness,

@@ -89,7 +89,9 @@ inline std::string dec_usage(const std::string& density = "1.0", const std::stri
 inline std::string error_line(int code) {
   const char* text = "";
   switch (code) {
-    case 3: text = "unrecognized command line parameter; run the program without parameters for the exact syntax"; break;
+    case 3:
+      text = "unrecognized command line parameter; run the program without parameters for the exact syntax";
+      break;
     case 11: text = "specified watermark payload size is too long. Supported sizes are up to 120 bytes."; break;
     case 15: text = "expected payload size should be specified in bytes"; break;
     case 16: text = "specified payload size exceeds supported range"; break;
@@ -99,7 +101,9 @@ inline std::string error_line(int code) {
     case 20: text = "name of temporary audio file for FFmpeg cannot be empty"; break;
     case 21: text = "specified hexadecimal watermark payload is invalid"; break;
     case 24: text = "watermark payload should be specified; should be of integer number of bytes"; break;
-    case 25: text = "cannot operate with watermark payloads exceeding 30 bytes in 'normal' mode. Use 'high capacity' mode"; break;
+    case 25:
+      text = "cannot operate with watermark payloads exceeding 30 bytes in 'normal' mode. Use 'high capacity' mode";
+      break;
   }
   return "ERROR (" + std::to_string(code) + "): " + text + "\n";
 }

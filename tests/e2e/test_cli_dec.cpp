@@ -7,13 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "cli_args.h"
 #include "cli_texts.h"
 #include "run_process.h"
 #include "temp_dir.h"
 
 namespace {
 
-using Args = std::vector<std::string>;
+using cli_args::Args;
+using cli_args::core_missing;
+using cli_args::describe;
 using cli_texts::dec_banner;
 using cli_texts::dec_usage;
 using cli_texts::error_line;
@@ -23,14 +26,6 @@ ProcessResult run_dec(const Args& args, const std::string& dir = "") {
   options.working_dir = dir;
   return run_process(SNVL_DEC_PATH, args, options);
 }
-
-std::string describe(const Args& args) {
-  std::string text;
-  for (const std::string& a : args) text += "[" + a + "] ";
-  return text;
-}
-
-bool core_missing(const ProcessResult& r) { return r.output.find("is not built yet") != std::string::npos; }
 
 // Codes that main raises itself: a run that passes the checks ends otherwise.
 const std::set<int> kCheckCodes = {3, 15, 16, 17, 18, 19, 20};
@@ -143,34 +138,19 @@ TEST(DecoderCli, AcceptedValuesReachTheRun) {
 // No argument text may crash or hang the program; it ends with one of the
 // error codes and a complete last line.
 TEST(DecoderCli, RandomArgumentVectorsEndCleanly) {
-  static const char* const pieces[] = {"-density=", "-time_stretch=", "-high_capacity", "-slice_length=",
-                                       "-slice_step=", "-tmp_file=", "-h", "-silent", "4", "120", "rec.wav",
-                                       "-", "", "1e999", "nan"};
+  const std::vector<std::string> pieces = {
+      "-density=", "-time_stretch=", "-high_capacity", "-slice_length=",
+      "-slice_step=", "-tmp_file=", "-h", "-silent", "4", "120", "rec.wav",
+      "-", "", "1e999", "nan"};
   std::mt19937 random(11);
   TempDir dir;
+  ProcessOptions options;
+  options.working_dir = dir.path();
+  options.timeout_ms = 30000;
   for (int round = 0; round < 60; ++round) {
-    Args args;
-    const int count = static_cast<int>(random() % 6);
-    for (int i = 0; i < count; ++i) {
-      std::string argument;
-      for (int p = static_cast<int>(random() % 3); p >= 0; --p) {
-        if (random() % 2)
-          argument += pieces[random() % (sizeof pieces / sizeof pieces[0])];
-        else
-          for (int b = static_cast<int>(random() % 8); b > 0; --b) argument += static_cast<char>(1 + random() % 255);
-      }
-      args.push_back(argument);
-    }
-    ProcessOptions options;
-    options.working_dir = dir.path();
-    options.timeout_ms = 30000;
-    // A made-up converter path must never run anything.
-    args.push_back("-ffmpeg_path=/nonexistent/ffmpeg");
-    ProcessResult r = run_process(SNVL_DEC_PATH, args, options);
-    ASSERT_FALSE(r.timed_out) << describe(args);
-    ASSERT_EQ(r.term_signal, 0) << describe(args);
-    EXPECT_TRUE(r.exit_code <= 29 || (r.exit_code >= 100 && r.exit_code <= 103)) << r.exit_code;
-    EXPECT_TRUE(r.output.empty() || r.output.back() == '\n') << describe(args);
+    Args args = cli_args::random_arguments(random, pieces);
+    args.push_back("-ffmpeg_path=/nonexistent/ffmpeg");  // a made-up converter path never runs anything
+    cli_args::expect_clean_end(run_process(SNVL_DEC_PATH, args, options), args);
   }
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "capture_stdout.h"
+#include "incl_real_func.h"
 #include "incl_utils.h"
 
 namespace {
@@ -310,7 +311,8 @@ TEST_F(ConfigTest, DecoderUsageEndsTheRunEmbedderUsageReturns) {
   }
   EXPECT_EQ(lines_of(decoder).front(), "Usage:   snvl_dec <infile.wav> <expected payload size (bytes)> {options}");
   std::string embedder = capture_stdout([] { print_usage(kModeEmbedder); });
-  EXPECT_EQ(lines_of(embedder).front(), "Usage:   snvl_enc <infile.wav> <outfile.wav> <hex watermark payload> {options}");
+  EXPECT_EQ(lines_of(embedder).front(),
+            "Usage:   snvl_enc <infile.wav> <outfile.wav> <hex watermark payload> {options}");
   // The usage text is followed by the complete option help.
   std::string help = capture_stdout([] { print_option_help(kModeEmbedder); });
   EXPECT_EQ(embedder.substr(embedder.size() - help.size()), help);
@@ -388,6 +390,61 @@ TEST_F(ConfigTest, ErrorMessages) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(capture_stdout([&c] { print_error_message(c.code); }), c.line) << "code " << c.code;
+}
+
+TEST(HelpSwitch, OnlyTheThreeExactSpellings) {
+  for (const char* yes : {"-h", "-help", "-?"}) EXPECT_TRUE(is_help_switch(yes)) << yes;
+  for (const char* no : {"-H", "-HELP", "-hx", "-help=1", "--help", "-", "h", ""})
+    EXPECT_FALSE(is_help_switch(no)) << no;
+}
+
+TEST(ClosedRange, BoundsIncludedNotANumberFails) {
+  EXPECT_TRUE(in_closed_range(0.5, 0.5, 1.5));
+  EXPECT_TRUE(in_closed_range(1.5, 0.5, 1.5));
+  EXPECT_FALSE(in_closed_range(0.49999, 0.5, 1.5));
+  EXPECT_FALSE(in_closed_range(NAN, 0.5, 1.5));
+  EXPECT_FALSE(in_closed_range(INFINITY, 0.5, 1.5));
+}
+
+class RunEndTest : public ConfigTest {
+ protected:
+  void SetUp() override {
+    ConfigTest::SetUp();
+    real_vector_registry_reset();
+  }
+  void TearDown() override {
+    real_vector_registry_reset();
+    ConfigTest::TearDown();
+  }
+};
+
+TEST_F(RunEndTest, CatchPointReleasesRealVectorsAndPrintsTheLine) {
+  real_vector_new(10);
+  int status = -1;
+  EXPECT_EQ(capture_stdout([&status] { status = end_run_with_code(999); }), "");
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(real_vector_newest(), nullptr);
+  real_vector_new(10);
+  EXPECT_EQ(capture_stdout([&status] { status = end_run_with_code(19); }),
+            "ERROR (19): specified density value is not supported\n");
+  EXPECT_EQ(status, 19);
+  EXPECT_EQ(real_vector_newest(), nullptr);
+}
+
+TEST_F(RunEndTest, StatisticsLines) {
+  // Peak of 1.5 MiB of samples rounds half away from zero to 2.
+  RealVector* v = real_vector_new(static_cast<uint32_t>(1.5 * 1048576 / sizeof(Real)));
+  real_vector_free(&v);
+  auto statistics = [] { return capture_stdout([] { print_run_statistics(processor_time_us()); }); };
+  EXPECT_EQ(statistics(), "");
+  parse_all({"-show_ram"}, kSwitchSetEmbedder);
+  EXPECT_EQ(statistics(), "Peak RAM consumed for signal vectors: 2 Mb\n");
+  parse_all({"-show_time"}, kSwitchSetEmbedder);
+  const std::string both = statistics();
+  EXPECT_EQ(both.rfind("Done in ", 0), 0u) << both;
+  EXPECT_NE(both.find(" sec.\nPeak RAM consumed for signal vectors: 2 Mb\n"), std::string::npos) << both;
+  parse_all({"-silent"}, kSwitchSetEmbedder);
+  EXPECT_EQ(statistics(), "");
 }
 
 // Random argument texts, biased towards the switch names, must neither crash
