@@ -1,0 +1,122 @@
+#include "incl_sound_file.h"
+
+#include "incl_utils.h"
+
+void sound_read_file(SoundRecord* sound, const char* path, WavStatus* status) {
+  WavImage* image = wav_read_file(path, status);
+  if (!image) return;
+  // The image is not a registered vector: release it also when a channel
+  // allocation raises.
+  try {
+    wav_to_sound(image, sound);
+  } catch (...) {
+    wav_free(image);
+    throw;
+  }
+  wav_free(image);
+}
+
+WavStatus sound_write_file(const SoundRecord* sound, const char* path) {
+  WavStatus status;
+  WavImage* image = wav_from_sound(sound, &status);
+  if (!image) return status;
+  status = wav_write_file(image, path);
+  wav_free(image);
+  return status;
+}
+
+uint32_t sound_length(const SoundRecord* sound) {
+  return sound->channel_count > 0 && sound->channels[0] ? sound->channels[0]->count : 0;
+}
+
+double sound_duration(const SoundRecord* sound) {
+  if (sound->sample_rate == 0) return 0.0;
+  return static_cast<double>(sound_length(sound)) / sound->sample_rate;
+}
+
+void sound_free_channels(SoundRecord* sound) {
+  for (uint32_t c = 0; c < sound->channel_count && c < WAV_MAX_CHANNELS; ++c) real_vector_free(&sound->channels[c]);
+  sound->channel_count = 0;
+}
+
+int sound_lengths_equal(const SoundRecord* sound) {
+  uint32_t length = sound_length(sound);
+  for (uint32_t c = 1; c < sound->channel_count; ++c) {
+    uint32_t n = sound->channels[c] ? sound->channels[c]->count : 0;
+    if (n != length) return 0;
+  }
+  return 1;
+}
+
+void sound_divide(SoundRecord* sound, Real value) {
+  for (uint32_t c = 0; c < sound->channel_count; ++c) {
+    RealVector* divided = real_vector_div_scalar(sound->channels[c], value);
+    real_vector_free(&sound->channels[c]);
+    sound->channels[c] = divided;
+  }
+}
+
+RealVector* sound_mixdown(const SoundRecord* sound) {
+  if (sound->channel_count == 0) return nullptr;
+  if (sound->channel_count == 1) return real_vector_copy(sound->channels[0]);
+  uint32_t n = sound_length(sound);
+  RealVector* mix = real_vector_new(n);
+  for (uint32_t c = 0; c < sound->channel_count; ++c) {
+    const Real* x = sound->channels[c]->data;
+    for (uint32_t i = 0; i < n; ++i) mix->data[i] += x[i];
+  }
+  real_vector_scale_in_place(mix, Real(1) / static_cast<Real>(sound->channel_count));
+  return mix;
+}
+
+void sound_copy(const SoundRecord* source, SoundRecord* destination) {
+  *destination = *source;
+  for (uint32_t c = 0; c < source->channel_count; ++c) destination->channels[c] = real_vector_copy(source->channels[c]);
+}
+
+void sound_concat(const SoundRecord* first, const SoundRecord* second, SoundRecord* destination) {
+  destination->channel_count = first->channel_count;
+  for (uint32_t c = 0; c < first->channel_count; ++c) {
+    const RealVector* tail = c < second->channel_count ? second->channels[c] : nullptr;
+    destination->channels[c] = real_vector_concat(first->channels[c], tail);
+  }
+}
+
+void sound_tile(SoundRecord* sound, uint32_t k) {
+  for (uint32_t c = 0; c < sound->channel_count; ++c) sound->channels[c] = real_vector_tile(sound->channels[c], k);
+}
+
+void sound_head(SoundRecord* sound, uint32_t n) {
+  for (uint32_t c = 0; c < sound->channel_count; ++c) {
+    RealVector* head = real_vector_head(sound->channels[c], min_unsigned(n, sound->channels[c]->count));
+    real_vector_free(&sound->channels[c]);
+    sound->channels[c] = head;
+  }
+}
+
+void sound_tail(SoundRecord* sound, uint32_t n) {
+  for (uint32_t c = 0; c < sound->channel_count; ++c) {
+    RealVector* tail = real_vector_tail(sound->channels[c], min_unsigned(n, sound->channels[c]->count));
+    real_vector_free(&sound->channels[c]);
+    sound->channels[c] = tail;
+  }
+}
+
+Real sound_peak(const SoundRecord* sound) {
+  Real peak = 0;
+  for (uint32_t c = 0; c < sound->channel_count; ++c) {
+    Real p = real_vector_max_abs(sound->channels[c]);
+    if (p > peak) peak = p;
+  }
+  return peak;
+}
+
+void sound_write_vector(const RealVector* vector, uint32_t sample_rate, uint32_t bits_per_sample, const char* path) {
+  SoundRecord mono = {};
+  mono.format_code = WAV_FORMAT_PCM;
+  mono.sample_rate = sample_rate;
+  mono.bits_per_sample = bits_per_sample;
+  mono.channel_count = 1;
+  mono.channels[0] = const_cast<RealVector*>(vector);  // only read while writing
+  sound_write_file(&mono, path);
+}

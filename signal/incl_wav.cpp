@@ -1,0 +1,558 @@
+#include "incl_wav.h"
+
+#include <sys/types.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "incl_sound_file.h"
+#include "incl_utils.h"
+
+namespace {
+
+// Without a known stream size, buffers grow from this step as bytes arrive.
+const size_t kGrowStep = 1u << 20;
+
+// A stream that can take back the two bytes read as cb_size when a 16-byte fmt
+// chunk turns out to have none; pipes cannot seek back.
+struct ByteSource {
+  FILE* stream;
+  bool seekable;  // pipes are read through, never sought
+  uint8_t held[2];
+  uint32_t held_count;
+};
+
+bool read_exact(ByteSource& source, uint8_t* out, size_t n) {
+  size_t i = 0;
+  while (i < n && source.held_count > 0) {
+    out[i++] = source.held[0];
+    source.held[0] = source.held[1];
+    --source.held_count;
+  }
+  return n == i || fread(out + i, 1, n - i, source.stream) == n - i;
+}
+
+void give_back(ByteSource& source, const uint8_t* bytes) {
+  source.held[0] = bytes[0];
+  source.held[1] = bytes[1];
+  source.held_count = 2;
+}
+
+// Bytes between the read position and the end of the stream, -1 when unknown.
+int64_t bytes_left(ByteSource& source) {
+  if (!source.seekable) return -1;
+  off_t here = ftello(source.stream);
+  if (here < 0 || fseeko(source.stream, 0, SEEK_END) != 0) return -1;
+  off_t end = ftello(source.stream);
+  if (fseeko(source.stream, here, SEEK_SET) != 0 || end < here) return -1;
+  return static_cast<int64_t>(end - here) + source.held_count;
+}
+
+// Skipping past the end is noticed by the next read.
+bool skip(ByteSource& source, uint32_t n) {
+  while (n > 0 && source.held_count > 0) {
+    uint8_t dropped;
+    read_exact(source, &dropped, 1);
+    --n;
+  }
+  if (n == 0 || (source.seekable && fseeko(source.stream, static_cast<off_t>(n), SEEK_CUR) == 0)) return true;
+  uint8_t scratch[4096];
+  while (n > 0) {
+    size_t step = n < sizeof scratch ? n : sizeof scratch;
+    if (fread(scratch, 1, step, source.stream) != step) return false;
+    n -= static_cast<uint32_t>(step);
+  }
+  return true;
+}
+
+// Reads a declared number of bytes into a new buffer. A size beyond the end of
+// a seekable stream fails before anything is allocated; on other streams the
+// buffer grows only as the bytes arrive.
+WavStatus read_block(ByteSource& source, uint32_t size, uint8_t** out) {
+  *out = nullptr;
+  if (size == 0) return WAV_OK;
+  int64_t left = bytes_left(source);
+  if (left >= 0 && size > left) return WAV_TRUNCATED;
+  size_t capacity = left >= 0 || size < kGrowStep ? size : kGrowStep;
+  uint8_t* buffer = static_cast<uint8_t*>(malloc(capacity));
+  if (!buffer) return WAV_OUT_OF_MEMORY;
+  size_t have = 0;
+  for (;;) {
+    if (!read_exact(source, buffer + have, capacity - have)) {
+      free(buffer);
+      return WAV_TRUNCATED;
+    }
+    have = capacity;
+    if (have == size) break;
+    capacity = size - have < have ? size : 2 * have;
+    uint8_t* grown = static_cast<uint8_t*>(realloc(buffer, capacity));
+    if (!grown) {
+      free(buffer);
+      return WAV_OUT_OF_MEMORY;
+    }
+    buffer = grown;
+  }
+  *out = buffer;
+  return WAV_OK;
+}
+
+bool supported_width(uint32_t bits) { return bits == 8 || bits == 16 || bits == 24 || bits == 32 || bits == 64; }
+
+bool float_width(uint32_t bits) { return bits == 32 || bits == 64; }
+
+bool same_id(const uint8_t* id, const char* text) { return memcmp(id, text, 4) == 0; }
+
+WavStatus read_image(ByteSource& source, WavImage* w) {
+  uint8_t b[22];
+  if (!read_exact(source, w->riff_id, 4)) return WAV_TRUNCATED;
+  if (!same_id(w->riff_id, "RIFF")) return WAV_NOT_SUPPORTED;
+  if (!read_exact(source, b, 4)) return WAV_TRUNCATED;
+  w->riff_size = read_u32(b);
+  if (!read_exact(source, w->wave_id, 4)) return WAV_TRUNCATED;
+  if (!same_id(w->wave_id, "WAVE")) return WAV_NOT_SUPPORTED;
+
+  // RIFF body bytes before the samples: the WAVE id and every chunk header and
+  // body up to the data chunk's header, that header included.
+  uint32_t before_samples = 0;
+  if (!read_exact(source, w->format_chunk_id, 4)) return WAV_TRUNCATED;
+  while (!same_id(w->format_chunk_id, "fmt ")) {
+    if (!read_exact(source, b, 4)) return WAV_TRUNCATED;
+    uint32_t size = read_u32(b);
+    if (!skip(source, size)) return WAV_TRUNCATED;
+    before_samples += size + 8;
+    if (!read_exact(source, w->format_chunk_id, 4)) return WAV_TRUNCATED;
+  }
+
+  if (!read_exact(source, b, 20)) return WAV_TRUNCATED;
+  w->format_chunk_size = read_u32(b);
+  w->format_tag = static_cast<uint16_t>(read_le16(b + 4));
+  w->channel_count = static_cast<uint16_t>(read_le16(b + 6));
+  w->sample_rate = read_u32(b + 8);
+  w->byte_rate = read_u32(b + 12);
+  w->block_align = static_cast<uint16_t>(read_le16(b + 16));
+  w->bits_per_sample = static_cast<uint16_t>(read_le16(b + 18));
+  if (!supported_width(w->bits_per_sample)) return WAV_BAD_WIDTH;
+  bool plain = w->format_tag == WAV_FORMAT_PCM || (w->format_tag == WAV_FORMAT_FLOAT && float_width(w->bits_per_sample));
+  if (!plain && w->format_tag != WAV_FORMAT_EXTENSIBLE) return WAV_NOT_SUPPORTED;
+  // A SoundRecord holds at most 16 channels, and frames need at least one.
+  if (w->channel_count == 0 || w->channel_count > WAV_MAX_CHANNELS) return WAV_NOT_SUPPORTED;
+
+  if (!read_exact(source, b, 2)) return WAV_TRUNCATED;
+  w->cb_size = static_cast<uint16_t>(read_le16(b));
+  before_samples += 36;
+  if (w->cb_size == 0) {
+    if (!plain) return WAV_NOT_SUPPORTED;
+    w->format_code = w->format_tag;
+    before_samples += 2;
+  } else if (w->cb_size == 22) {
+    before_samples += 2;
+    if (!read_exact(source, b, 22)) return WAV_TRUNCATED;
+    w->valid_bits = static_cast<uint16_t>(read_le16(b));
+    w->channel_mask = read_u32(b + 2);
+    memcpy(w->subformat, b + 6, 16);
+    uint32_t code = read_le16(w->subformat);
+    if (code != WAV_FORMAT_PCM && code != WAV_FORMAT_FLOAT) return WAV_NOT_SUPPORTED;
+    if (code == WAV_FORMAT_FLOAT && !float_width(w->bits_per_sample)) return WAV_BAD_WIDTH;
+    w->format_code = code;
+    before_samples += 22;
+  } else {
+    // A 16-byte fmt chunk: those two bytes begin the next chunk.
+    if (!plain) return WAV_NOT_SUPPORTED;
+    w->format_code = w->format_tag;
+    w->cb_size = WAV_NO_CB_SIZE;
+    give_back(source, b);
+  }
+
+  w->has_fact = 0;
+  for (;;) {
+    if (!read_exact(source, w->data_id, 4) || !read_exact(source, b, 4)) return WAV_TRUNCATED;
+    w->data_size = read_u32(b);
+    if (same_id(w->data_id, "data")) break;
+    if (same_id(w->data_id, "fact")) {
+      free(w->fact_data);
+      w->has_fact = 1;
+      w->fact_size = w->data_size;
+      WavStatus status = read_block(source, w->fact_size, &w->fact_data);
+      if (status != WAV_OK) return status;
+    } else if (!skip(source, w->data_size)) {
+      return WAV_TRUNCATED;
+    }
+    before_samples += w->data_size + 8;
+  }
+  WavStatus status = read_block(source, w->data_size, &w->samples);
+  if (status != WAV_OK) return status;
+
+  // What the RIFF size counts beyond the data chunk: other chunks, a pad byte.
+  int32_t trailing = static_cast<int32_t>(w->riff_size - w->data_size - before_samples);
+  if (trailing > 0) {
+    w->trailing_size = static_cast<uint32_t>(trailing);
+    return read_block(source, w->trailing_size, &w->trailing_data);
+  }
+  return WAV_OK;
+}
+
+enum SampleKind { KIND_U8, KIND_S16, KIND_S24, KIND_S32, KIND_F32, KIND_S64, KIND_F64, KIND_NONE };
+
+SampleKind sample_kind(uint32_t bits, uint32_t format_code) {
+  bool is_float = format_code == WAV_FORMAT_FLOAT;
+  switch (bits) {
+    case 8: return KIND_U8;
+    case 16: return KIND_S16;
+    case 24: return KIND_S24;
+    case 32: return is_float ? KIND_F32 : KIND_S32;
+    case 64: return is_float ? KIND_F64 : KIND_S64;
+    default: return KIND_NONE;
+  }
+}
+
+uint64_t read_u64(const uint8_t* p) { return read_u32(p) | (static_cast<uint64_t>(read_u32(p + 4)) << 32); }
+
+void write_u64(uint64_t value, uint8_t* p) {
+  write_u32(static_cast<uint32_t>(value), p);
+  write_u32(static_cast<uint32_t>(value >> 32), p + 4);
+}
+
+float float_from_bits(uint32_t u) {
+  float f;
+  memcpy(&f, &u, 4);
+  return f;
+}
+
+double double_from_bits(uint64_t u) {
+  double d;
+  memcpy(&d, &u, 8);
+  return d;
+}
+
+// One loop per format, so that no per-sample dispatch remains.
+void decode_samples(SampleKind kind, const uint8_t* p, size_t stride, uint32_t n, Real* out) {
+  switch (kind) {
+    case KIND_U8:
+      for (uint32_t i = 0; i < n; ++i, p += stride) out[i] = static_cast<Real>(p[0] / 128.0 - 1.0);
+      break;
+    case KIND_S16:
+      for (uint32_t i = 0; i < n; ++i, p += stride) out[i] = static_cast<Real>(read_int16(p) / 32768.0);
+      break;
+    case KIND_S24:
+      for (uint32_t i = 0; i < n; ++i, p += stride) out[i] = static_cast<Real>(read_int24(p) / 8388608.0);
+      break;
+    case KIND_S32:
+      for (uint32_t i = 0; i < n; ++i, p += stride) out[i] = static_cast<Real>(read_int32(p) / 2147483648.0);
+      break;
+    case KIND_F32:
+      for (uint32_t i = 0; i < n; ++i, p += stride) out[i] = static_cast<Real>(float_from_bits(read_u32(p)));
+      break;
+    case KIND_S64:
+      for (uint32_t i = 0; i < n; ++i, p += stride)
+        out[i] = static_cast<Real>(static_cast<int64_t>(read_u64(p)) / 0x1p63);
+      break;
+    case KIND_F64:
+      for (uint32_t i = 0; i < n; ++i, p += stride) out[i] = static_cast<Real>(double_from_bits(read_u64(p)));
+      break;
+    case KIND_NONE:
+      break;
+  }
+}
+
+uint8_t unsigned_byte(Real v) {
+  Real x = (v + Real(1)) * Real(128);
+  x = x < Real(255) ? x : Real(255);  // upper limit first: a NaN stores it
+  x = x > Real(0) ? x : Real(0);
+  return static_cast<uint8_t>(x);
+}
+
+int64_t sample64(double x) {
+  if (!(x < 0x1p63)) return INT64_MAX;
+  if (!(x > -0x1p63)) return INT64_MIN;
+  return static_cast<int64_t>(x);
+}
+
+void encode_samples(SampleKind kind, const Real* in, uint32_t n, uint8_t* p, size_t stride) {
+  switch (kind) {
+    case KIND_U8:
+      for (uint32_t i = 0; i < n; ++i, p += stride) p[0] = unsigned_byte(in[i]);
+      break;
+    case KIND_S16:
+      for (uint32_t i = 0; i < n; ++i, p += stride) write_sample16(p, static_cast<double>(in[i]) * 32768.0);
+      break;
+    case KIND_S24:
+      for (uint32_t i = 0; i < n; ++i, p += stride) write_sample24(p, static_cast<double>(in[i]) * 8388608.0);
+      break;
+    case KIND_S32:
+      for (uint32_t i = 0; i < n; ++i, p += stride) write_sample32(p, static_cast<double>(in[i]) * 2147483648.0);
+      break;
+    case KIND_F32:
+      for (uint32_t i = 0; i < n; ++i, p += stride) {
+        float f = static_cast<float>(in[i]);
+        uint32_t u;
+        memcpy(&u, &f, 4);
+        write_u32(u, p);
+      }
+      break;
+    case KIND_S64:
+      for (uint32_t i = 0; i < n; ++i, p += stride)
+        write_u64(static_cast<uint64_t>(sample64(static_cast<double>(in[i]) * 0x1p63)), p);
+      break;
+    case KIND_F64:
+      for (uint32_t i = 0; i < n; ++i, p += stride) {
+        double d = static_cast<double>(in[i]);
+        uint64_t u;
+        memcpy(&u, &d, 8);
+        write_u64(u, p);
+      }
+      break;
+    case KIND_NONE:
+      break;
+  }
+}
+
+bool write_bytes(FILE* stream, const uint8_t* bytes, size_t n) {
+  return n == 0 || fwrite(bytes, 1, n, stream) == n;
+}
+
+// A copy of n bytes, or null when n is 0; false when out of memory.
+bool duplicate(const uint8_t* bytes, uint32_t n, uint8_t** out) {
+  *out = nullptr;
+  if (n == 0 || !bytes) return true;
+  *out = static_cast<uint8_t*>(malloc(n));
+  if (!*out) return false;
+  memcpy(*out, bytes, n);
+  return true;
+}
+
+}  // namespace
+
+WavImage* wav_read(FILE* stream, WavStatus* status) {
+  WavImage* image = static_cast<WavImage*>(calloc(1, sizeof(WavImage)));
+  if (!image) {
+    *status = WAV_OUT_OF_MEMORY;
+    return nullptr;
+  }
+  ByteSource source{stream, ftello(stream) >= 0, {0, 0}, 0};
+  *status = read_image(source, image);
+  if (*status != WAV_OK) {
+    wav_free(image);
+    return nullptr;
+  }
+  return image;
+}
+
+WavImage* wav_read_file(const char* path, WavStatus* status) {
+  FILE* stream = fopen(path, "rb");
+  if (!stream) {
+    *status = WAV_CANNOT_OPEN;
+    return nullptr;
+  }
+  WavImage* image = wav_read(stream, status);
+  fclose(stream);
+  return image;
+}
+
+WavStatus wav_write(const WavImage* w, FILE* stream) {
+  uint8_t h[60];
+  memcpy(h, w->riff_id, 4);
+  write_u32(w->riff_size, h + 4);
+  memcpy(h + 8, w->wave_id, 4);
+  memcpy(h + 12, w->format_chunk_id, 4);
+  write_u32(w->format_chunk_size, h + 16);
+  write_le16(w->format_tag, h + 20);
+  write_le16(w->channel_count, h + 22);
+  write_u32(w->sample_rate, h + 24);
+  write_u32(w->byte_rate, h + 28);
+  write_le16(w->block_align, h + 32);
+  write_le16(w->bits_per_sample, h + 34);
+  size_t n = 36;
+  // cb_size is written whenever the image has one, so that an image read from
+  // an 18- or 40-byte fmt chunk is written back with the size it declares.
+  if (w->cb_size == 0 || w->cb_size == 22) {
+    write_le16(w->cb_size, h + 36);
+    n = 38;
+    if (w->cb_size == 22) {
+      write_le16(w->valid_bits, h + 38);
+      write_u32(w->channel_mask, h + 40);
+      memcpy(h + 44, w->subformat, 16);
+      n = 60;
+    }
+  }
+  if (!write_bytes(stream, h, n)) return WAV_CANNOT_WRITE;
+  if (w->has_fact) {
+    memcpy(h, "fact", 4);
+    write_u32(w->fact_size, h + 4);
+    if (!write_bytes(stream, h, 8) || !write_bytes(stream, w->fact_data, w->fact_size)) return WAV_CANNOT_WRITE;
+  }
+  memcpy(h, w->data_id, 4);
+  write_u32(w->data_size, h + 4);
+  if (!write_bytes(stream, h, 8) || !write_bytes(stream, w->samples, w->data_size) ||
+      !write_bytes(stream, w->trailing_data, w->trailing_size))
+    return WAV_CANNOT_WRITE;
+  return WAV_OK;
+}
+
+WavStatus wav_write_file(const WavImage* image, const char* path) {
+  FILE* stream = fopen(path, "wb");
+  if (!stream) return WAV_CANNOT_WRITE;
+  WavStatus status = wav_write(image, stream);
+  // The last buffered bytes reach the file only here: a full disk shows now.
+  if (fclose(stream) != 0 && status == WAV_OK) status = WAV_CANNOT_WRITE;
+  return status;
+}
+
+WavImage* wav_from_sound(const SoundRecord* sound, WavStatus* status) {
+  uint32_t channels = min_unsigned(sound->channel_count, WAV_MAX_CHANNELS);
+  uint32_t frames = channels > 0 && sound->channels[0] ? sound->channels[0]->count : 0;
+  uint32_t bits = sound->bits_per_sample;
+  bool is_float = sound->format_code == WAV_FORMAT_FLOAT;
+  if (!supported_width(bits) || (is_float && !float_width(bits))) {
+    *status = WAV_BAD_WIDTH;
+    return nullptr;
+  }
+  uint32_t bytes_per_sample = bits / 8;
+  bool extensible = channels > 2;
+  uint32_t overhead = extensible ? (is_float ? 72 : 60) : (is_float ? 50 : 36);
+  uint64_t data_size = static_cast<uint64_t>(frames) * channels * bytes_per_sample;
+  // The data chunk's size is the exact sample byte count; the pad byte that
+  // RIFF wants after an odd chunk follows it, so it never reads as a sample.
+  uint32_t pad = static_cast<uint32_t>(data_size & 1);
+  if (data_size + pad + overhead > UINT32_MAX) {  // the sizes of the format are 32-bit
+    *status = WAV_CANNOT_WRITE;
+    return nullptr;
+  }
+
+  WavImage* w = static_cast<WavImage*>(calloc(1, sizeof(WavImage)));
+  if (!w) {
+    *status = WAV_OUT_OF_MEMORY;
+    return nullptr;
+  }
+  memcpy(w->riff_id, "RIFF", 4);
+  memcpy(w->wave_id, "WAVE", 4);
+  memcpy(w->format_chunk_id, "fmt ", 4);
+  memcpy(w->data_id, "data", 4);
+  w->cb_size = WAV_NO_CB_SIZE;
+  w->channel_count = static_cast<uint16_t>(channels);
+  w->sample_rate = sound->sample_rate;
+  w->bits_per_sample = static_cast<uint16_t>(bits);
+  w->byte_rate = channels * sound->sample_rate * bytes_per_sample;
+  w->block_align = static_cast<uint16_t>(bytes_per_sample * channels);
+  w->format_code = is_float ? WAV_FORMAT_FLOAT : WAV_FORMAT_PCM;
+  w->format_tag = static_cast<uint16_t>(w->format_code);
+  w->format_chunk_size = 16;
+  if (is_float) {
+    w->cb_size = 0;
+    w->format_chunk_size = 18;
+    w->has_fact = 1;
+    w->fact_size = 4;
+    w->fact_data = static_cast<uint8_t*>(malloc(4));
+    if (!w->fact_data) {
+      wav_free(w);
+      *status = WAV_OUT_OF_MEMORY;
+      return nullptr;
+    }
+    write_u32(frames, w->fact_data);
+  }
+  if (extensible) {
+    static const uint8_t kGuidTail[12] = {0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+    w->cb_size = 22;
+    w->format_tag = WAV_FORMAT_EXTENSIBLE;
+    w->format_chunk_size = 40;
+    w->valid_bits = static_cast<uint16_t>(bits);
+    w->channel_mask = sound->channel_mask;
+    write_u32(w->format_code, w->subformat);
+    memcpy(w->subformat + 4, kGuidTail, 12);
+  }
+  w->data_size = static_cast<uint32_t>(data_size);
+  w->riff_size = w->data_size + pad + overhead;
+  w->trailing_size = pad;
+  if (pad) w->trailing_data = static_cast<uint8_t*>(calloc(1, 1));
+  // Zeroed, so that any sample a short channel leaves is 0.
+  if (w->data_size > 0) w->samples = static_cast<uint8_t*>(calloc(w->data_size, 1));
+  if ((w->data_size > 0 && !w->samples) || (pad && !w->trailing_data)) {
+    wav_free(w);
+    *status = WAV_OUT_OF_MEMORY;
+    return nullptr;
+  }
+  for (uint32_t c = 0; c < channels; ++c) wav_vector_to_channel(w, c, sound->channels[c]);
+  *status = WAV_OK;
+  return w;
+}
+
+void wav_to_sound(const WavImage* image, SoundRecord* sound) {
+  uint32_t channels = min_unsigned(image->channel_count, WAV_MAX_CHANNELS);
+  sound->format_code = image->format_code;
+  sound->sample_rate = image->sample_rate;
+  sound->bits_per_sample = image->bits_per_sample;
+  sound->channel_count = channels;
+  sound->channel_mask = image->channel_mask;
+  for (uint32_t c = 0; c < channels; ++c) sound->channels[c] = wav_channel_to_vector(image, c);
+}
+
+RealVector* wav_channel_to_vector(const WavImage* image, uint32_t channel) {
+  uint32_t frames = channel < image->channel_count ? wav_frame_count(image) : 0;
+  RealVector* v = real_vector_new(frames);
+  if (frames > 0) {
+    size_t b = wav_bytes_per_sample(image);
+    decode_samples(sample_kind(image->bits_per_sample, image->format_code), image->samples + channel * b,
+                   image->channel_count * b, frames, v->data);
+  }
+  return v;
+}
+
+void wav_vector_to_channel(WavImage* image, uint32_t channel, const RealVector* vector) {
+  if (!vector || channel >= image->channel_count) return;
+  uint32_t n = min_unsigned(vector->count, wav_frame_count(image));
+  if (n == 0) return;
+  size_t b = wav_bytes_per_sample(image);
+  encode_samples(sample_kind(image->bits_per_sample, image->format_code), vector->data, n,
+                 image->samples + channel * b, image->channel_count * b);
+}
+
+WavImage* wav_copy(const WavImage* image, WavStatus* status) {
+  WavImage* copy = static_cast<WavImage*>(malloc(sizeof(WavImage)));
+  if (!copy) {
+    *status = WAV_OUT_OF_MEMORY;
+    return nullptr;
+  }
+  *copy = *image;
+  bool ok = duplicate(image->fact_data, image->fact_size, &copy->fact_data);
+  ok = duplicate(image->samples, image->data_size, &copy->samples) && ok;
+  ok = duplicate(image->trailing_data, image->trailing_size, &copy->trailing_data) && ok;
+  if (!ok) {
+    wav_free(copy);
+    *status = WAV_OUT_OF_MEMORY;
+    return nullptr;
+  }
+  *status = WAV_OK;
+  return copy;
+}
+
+void wav_free(WavImage* image) {
+  if (!image) return;
+  free(image->fact_data);
+  free(image->samples);
+  free(image->trailing_data);
+  free(image);
+}
+
+uint32_t wav_data_size(const WavImage* image) { return image->data_size; }
+uint32_t wav_riff_size(const WavImage* image) { return image->riff_size; }
+uint32_t wav_bits_per_sample(const WavImage* image) { return image->bits_per_sample; }
+uint32_t wav_format_code(const WavImage* image) { return image->format_code; }
+uint32_t wav_sample_rate(const WavImage* image) { return image->sample_rate; }
+uint32_t wav_channel_count(const WavImage* image) { return image->channel_count; }
+uint32_t wav_bytes_per_sample(const WavImage* image) { return image->bits_per_sample / 8u; }
+
+uint32_t wav_frame_count(const WavImage* image) {
+  uint32_t frame_bytes = image->channel_count * wav_bytes_per_sample(image);
+  return frame_bytes > 0 ? image->data_size / frame_bytes : 0;
+}
+
+double wav_duration(const WavImage* image, uint32_t* frames) {
+  uint32_t n = wav_frame_count(image);
+  if (frames) *frames = n;
+  return image->sample_rate > 0 ? static_cast<double>(n) / image->sample_rate : 0.0;
+}
+
+void wav_set_channel_count(WavImage* image, uint32_t channels) { image->channel_count = static_cast<uint16_t>(channels); }
+void wav_set_bits_per_sample(WavImage* image, uint32_t bits) { image->bits_per_sample = static_cast<uint16_t>(bits); }
+void wav_set_data_size(WavImage* image, uint32_t size) { image->data_size = size; }
+void wav_set_riff_size(WavImage* image, uint32_t size) { image->riff_size = size; }
+void wav_set_sample_rate(WavImage* image, uint32_t rate) { image->sample_rate = rate; }
