@@ -1,0 +1,265 @@
+#include "incl_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "capture_stdout.h"
+#include "incl_config.h"
+#include "incl_utils.h"
+
+namespace {
+
+std::vector<uint8_t> file_bytes(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  FILE* f = fopen(path.c_str(), "rb");
+  if (!f) return bytes;
+  int c;
+  while ((c = fgetc(f)) != EOF) bytes.push_back(static_cast<uint8_t>(c));
+  fclose(f);
+  return bytes;
+}
+
+void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  FILE* f = fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  fwrite(bytes.data(), 1, bytes.size(), f);
+  fclose(f);
+}
+
+RealVector* ramp(uint32_t n, Real start) { return real_vector_ramp(n, start, static_cast<Real>(0.25)); }
+
+std::vector<Real> values(const RealVector* v) { return std::vector<Real>(v->data, v->data + v->count); }
+
+class Cache : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    real_vector_registry_reset();
+    settings_reset();
+    char pattern[] = "/tmp/snvl_cache_test_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder = pattern;
+  }
+  void TearDown() override {
+    std::string command = "rm -rf '" + folder + "'";
+    ASSERT_EQ(system(command.c_str()), 0);
+    settings_reset();
+    real_vector_registry_reset();
+  }
+  std::string path(const char* name) const { return folder + "/" + name; }
+  std::string folder;
+};
+
+TEST(BlockChecksum, KnownValues) {
+  const std::vector<uint8_t> abc = {'a', 'b', 'c'};
+  EXPECT_EQ(block_checksum(nullptr, 0), 1u);
+  EXPECT_EQ(block_checksum(abc.data(), abc.size()), 0x024D0127u);
+  // The sums wrap at 2^32 within a block of 8192 bytes, unlike Adler-32.
+  const std::vector<uint8_t> ones(20000, 0xFF);
+  EXPECT_EQ(block_checksum(ones.data(), 8192), 0xF3C2E1D2u);
+  EXPECT_EQ(block_checksum(ones.data(), ones.size()), 0x9CAED664u);
+  // Small byte values never wrap: then it is the standard Adler-32.
+  std::vector<uint8_t> small(100000);
+  for (size_t i = 0; i < small.size(); ++i) small[i] = static_cast<uint8_t>((i * 7919u) % 61u);
+  EXPECT_EQ(block_checksum(small.data(), small.size()), adler32(small.data(), static_cast<uint32_t>(small.size())));
+}
+
+TEST(VectorFingerprint, CoversTheFirstTenthOnly) {
+  real_vector_registry_reset();
+  RealVector* v = ramp(25, 1);  // first round_half_up(2.5) = 3 elements
+  const uint32_t base = vector_fingerprint(v, 16000);
+  EXPECT_EQ(base, 16000u * block_checksum(reinterpret_cast<const uint8_t*>(v->data), 3 * sizeof(Real)));
+  EXPECT_NE(vector_fingerprint(v, 44100), base);
+  v->data[3] = 99;
+  v->data[24] = -99;
+  EXPECT_EQ(vector_fingerprint(v, 16000), base);
+  v->data[2] = 99;
+  EXPECT_NE(vector_fingerprint(v, 16000), base);
+
+  RealVector* empty = real_vector_new(0);
+  EXPECT_EQ(vector_fingerprint(empty, 8000), 8000u);  // checksum of nothing is 1
+  RealVector* five = ramp(5, 1);  // 0.5 rounds up: one element
+  EXPECT_EQ(vector_fingerprint(five, 1), block_checksum(reinterpret_cast<const uint8_t*>(five->data), sizeof(Real)));
+  real_vector_registry_reset();
+}
+
+TEST(CacheFileName, SeparatorModeAndWrapping) {
+  const struct {
+    const char* folder;
+    uint32_t fingerprint, edge, rate, high_capacity;
+    const char* expected;
+  } cases[] = {
+      {"cache", 100, 1000, 16000, 0, "cache/snvl_cache_17100.tmp"},
+      {"cache/", 100, 1000, 16000, 0, "cache/snvl_cache_17100.tmp"},
+      {"C:\\cache\\", 100, 1000, 16000, 0, "C:\\cache\\snvl_cache_17100.tmp"},
+      {"", 100, 0, 16000, 0, "/snvl_cache_16100.tmp"},
+      {"cache", 100, 0, 16000, 1, "cache/snvl_cache_hc_16100.tmp"},
+      {"cache", 0xFFFFFFF0u, 16, 5, 0, "cache/snvl_cache_5.tmp"},  // 32-bit wrap
+  };
+  for (const auto& c : cases) {
+    char buffer[256];
+    ASSERT_EQ(cache_file_name(c.folder, c.fingerprint, c.edge, c.rate, c.high_capacity, buffer, sizeof buffer), 1);
+    EXPECT_STREQ(buffer, c.expected);
+  }
+  // A name that does not fit is refused rather than cut to another path.
+  char small[20];
+  EXPECT_EQ(cache_file_name("cache", 100, 1000, 16000, 0, small, sizeof small), 0);
+  EXPECT_STREQ(small, "");
+  char exact[27];
+  EXPECT_EQ(cache_file_name("cache", 100, 1000, 16000, 0, exact, sizeof exact), 1);
+}
+
+TEST(CacheReorder, IsASelfInversePermutation) {
+  real_vector_registry_reset();
+  for (uint32_t n : {0u, 1u, 2u, 7u, 1000u}) {
+    RealVector* v = ramp(n, 3);
+    const std::vector<Real> original = values(v);
+    cache_reorder(v);
+    std::vector<Real> once = values(v);
+    if (n >= 2) {
+      EXPECT_NE(once, original);
+    }
+    std::sort(once.begin(), once.end());
+    EXPECT_EQ(once, original);  // the same elements
+    cache_reorder(v);
+    EXPECT_EQ(values(v), original);
+    real_vector_free(&v);
+  }
+}
+
+TEST_F(Cache, RealFilesRoundTripAndShortFilesMiss) {
+  RealVector* v = ramp(1000, -7);
+  const std::string name = path("real.tmp");
+  EXPECT_EQ(real_cache_write(v, name.c_str()), 1000u);
+  EXPECT_EQ(file_bytes(name).size(), 1000 * sizeof(Real));
+
+  RealVector* back = real_cache_read(name.c_str(), 1000);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(values(back), values(v));
+  RealVector* head = real_cache_read(name.c_str(), 10);  // a longer file is read from its start
+  ASSERT_NE(head, nullptr);
+  EXPECT_EQ(values(head), std::vector<Real>(v->data, v->data + 10));
+
+  const uint32_t live = real_vector_live_count();
+  EXPECT_EQ(real_cache_read(name.c_str(), 1001), nullptr);
+  EXPECT_EQ(real_cache_read(path("missing.tmp").c_str(), 1), nullptr);
+  EXPECT_EQ(real_cache_read(folder.c_str(), 1), nullptr);  // a folder is unreadable as a file
+  EXPECT_EQ(real_vector_live_count(), live);
+  EXPECT_EQ(real_cache_write(v, path("no/such/folder.tmp").c_str()), 0u);
+}
+
+TEST_F(Cache, ComplexFilesHoldFloatsRealPartFirst) {
+  ComplexVector* z = complex_vector_new(3);
+  const float re[] = {0.5f, -1.25f, 3.0f}, im[] = {2.0f, 0.0f, -0.125f};
+  for (int i = 0; i < 3; ++i) {
+    z->re->data[i] = re[i];
+    z->im->data[i] = im[i];
+  }
+  const std::string name = path("complex.tmp");
+  EXPECT_EQ(complex_cache_write(z, name.c_str()), 3u);
+  const std::vector<uint8_t> bytes = file_bytes(name);
+  ASSERT_EQ(bytes.size(), 24u);
+  std::vector<float> stored(6);
+  memcpy(stored.data(), bytes.data(), bytes.size());
+  EXPECT_EQ(stored, (std::vector<float>{0.5f, -1.25f, 3.0f, 2.0f, 0.0f, -0.125f}));
+
+  ComplexVector* back = complex_cache_read(name.c_str(), 3);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(values(back->re), values(z->re));
+  EXPECT_EQ(values(back->im), values(z->im));
+  complex_vector_free(back);
+
+  const uint32_t live = real_vector_live_count();
+  write_bytes(name, std::vector<uint8_t>(bytes.begin(), bytes.end() - 1));  // imaginary part short
+  EXPECT_EQ(complex_cache_read(name.c_str(), 3), nullptr);
+  EXPECT_EQ(complex_cache_read(path("missing.tmp").c_str(), 3), nullptr);
+  EXPECT_EQ(real_vector_live_count(), live);
+  EXPECT_EQ(complex_cache_write(z, path("no/such/folder.tmp").c_str()), 0u);
+  complex_vector_free(z);
+}
+
+TEST_F(Cache, StoreWritesReorderedAndLoadRestores) {
+  RealVector* v = ramp(100, 1);
+  const std::vector<Real> original = values(v);
+  const std::string name = path("stored.tmp");
+  EXPECT_EQ(capture_stdout([&] { cache_store_real(v, name.c_str()); }), "[cache stored, 0 Mb] ");
+  EXPECT_EQ(values(v), original);  // the result itself is left as it was
+
+  RealVector* raw = real_cache_read(name.c_str(), 100);
+  ASSERT_NE(raw, nullptr);
+  EXPECT_NE(values(raw), original);
+  cache_reorder(raw);
+  EXPECT_EQ(values(raw), original);
+
+  RealVector* loaded = nullptr;
+  EXPECT_EQ(capture_stdout([&] { loaded = cache_load_real(name.c_str(), 100); }), "[cache read] ");
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(values(loaded), original);
+
+  ComplexVector* z = complex_vector_new(50);
+  for (uint32_t i = 0; i < 50; ++i) {
+    z->re->data[i] = static_cast<Real>(i);
+    z->im->data[i] = static_cast<Real>(-0.5 * i);
+  }
+  const std::string complex_name = path("stored_complex.tmp");
+  EXPECT_EQ(capture_stdout([&] { cache_store_complex(z, complex_name.c_str()); }), "[cache stored, 0 Mb] ");
+  ComplexVector* back = nullptr;
+  EXPECT_EQ(capture_stdout([&] { back = cache_load_complex(complex_name.c_str(), 50); }), "[cache read] ");
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(values(back->re), values(z->re));
+  EXPECT_EQ(values(back->im), values(z->im));
+
+  // Misses and failures: nothing read, the failure reported, never an error.
+  EXPECT_EQ(capture_stdout([&] { EXPECT_EQ(cache_load_real(name.c_str(), 101), nullptr); }), "");
+  EXPECT_EQ(capture_stdout([&] { EXPECT_EQ(cache_load_complex(complex_name.c_str(), 51), nullptr); }), "");
+  EXPECT_EQ(capture_stdout([&] { cache_store_real(v, path("no/such.tmp").c_str()); }), "[could not save cache!] ");
+  EXPECT_EQ(capture_stdout([&] { cache_store_complex(z, path("no/such.tmp").c_str()); }),
+            "[could not save cache!] ");
+  EXPECT_EQ(values(v), original);
+
+  settings.silent = 1;
+  EXPECT_EQ(capture_stdout([&] {
+              cache_store_real(v, name.c_str());
+              cache_store_real(v, path("no/such.tmp").c_str());
+              RealVector* quiet = cache_load_real(name.c_str(), 100);
+              EXPECT_NE(quiet, nullptr);
+            }),
+            "");
+  complex_vector_free(z);
+  complex_vector_free(back);
+}
+
+TEST_F(Cache, StoredSizeIsReportedInWholeMegabytes) {
+  const uint32_t n = 1048576;
+  RealVector* v = real_vector_new(n);
+  const std::string real_report = sizeof(Real) == 4 ? "[cache stored, 4 Mb] " : "[cache stored, 8 Mb] ";
+  EXPECT_EQ(capture_stdout([&] { cache_store_real(v, path("big.tmp").c_str()); }), real_report);
+  real_vector_free(&v);
+  ComplexVector* z = complex_vector_new(n);
+  EXPECT_EQ(capture_stdout([&] { cache_store_complex(z, path("big_complex.tmp").c_str()); }),
+            "[cache stored, 8 Mb] ");
+  complex_vector_free(z);
+}
+
+TEST_F(Cache, NamesFollowTheFolderSettingAndTheMode) {
+  RealVector* x = ramp(200, 1);
+  char buffer[512];
+  EXPECT_EQ(cache_name_for(x, 0, 16000, buffer, sizeof buffer), 0);  // no folder: no cache
+
+  settings.cache_dir = folder.c_str();
+  ASSERT_EQ(cache_name_for(x, 0, 16000, buffer, sizeof buffer), 1);
+  const std::string normal = buffer;
+  char expected[512];
+  cache_file_name(folder.c_str(), vector_fingerprint(x, 16000), 0, 16000, 0, expected, sizeof expected);
+  EXPECT_EQ(normal, expected);
+
+  settings.high_capacity = 1;
+  ASSERT_EQ(cache_name_for(x, 0, 16000, buffer, sizeof buffer), 1);
+  EXPECT_NE(normal, buffer);
+  EXPECT_NE(std::string(buffer).find("snvl_cache_hc_"), std::string::npos);
+}
+
+}  // namespace
