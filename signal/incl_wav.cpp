@@ -55,7 +55,10 @@ bool skip(ByteSource& source, uint32_t n) {
     read_exact(source, &dropped, 1);
     --n;
   }
-  if (n == 0 || (source.seekable && fseeko(source.stream, static_cast<off_t>(n), SEEK_CUR) == 0)) return true;
+  // A distance that a narrow off_t would turn negative is read through instead,
+  // so that a huge chunk size never seeks backwards into a loop.
+  off_t distance = static_cast<off_t>(n);
+  if (n == 0 || (source.seekable && distance > 0 && fseeko(source.stream, distance, SEEK_CUR) == 0)) return true;
   uint8_t scratch[4096];
   while (n > 0) {
     size_t step = n < sizeof scratch ? n : sizeof scratch;

@@ -431,6 +431,10 @@ TEST_F(Wav, EachHeaderDefectGivesItsStatus) {
        [] { Bytes b = pcm_file(); put32(b, 4, 0x7FFFFFF0); return b; }, WAV_TRUNCATED},
       {"no data chunk", [] { Bytes b = pcm_file(); b[36] = 'D'; return b; }, WAV_TRUNCATED},
       {"no fmt chunk", [] { Bytes b = pcm_file(); b[12] = 'X'; return b; }, WAV_TRUNCATED},
+      {"chunk before fmt of size 0xFFFFFFF8",
+       [] { Bytes b = pcm_file(); b[12] = 'X'; put32(b, 16, 0xFFFFFFF8); return b; }, WAV_TRUNCATED},
+      {"chunk before data of size 0xFFFFFFF8",
+       [] { Bytes b = pcm_file(); b[36] = 'D'; put32(b, 40, 0xFFFFFFF8); return b; }, WAV_TRUNCATED},
       {"fact_size 0xFFFFFFFE",
        [] {
          Bytes b = riff_file({fmt_chunk({3, 1, 32, 18, 0, 0, 8000}), fact_chunk(0), chunk("data", {})});
