@@ -1,0 +1,347 @@
+#include "encoderwidget.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QSettings>
+#include <QStyle>
+#include <QTextEdit>
+#include <cmath>
+
+#include "appglobals.h"
+#include "doublelineedit.h"
+#include "doubleslider.h"
+#include "enterastextdialog.h"
+#include "filelineedit.h"
+#include "tabcontrols.h"
+
+namespace {
+const int kNormalDigits = 2 * 30;
+const int kHighCapacityDigits = 2 * 120;
+
+QPushButton* folderButton(QWidget* parent) {
+  return new QPushButton(QApplication::style()->standardIcon(QStyle::SP_DirOpenIcon), QString(), parent);
+}
+}  // namespace
+
+EncoderWidget::EncoderWidget(QWidget* parent) : QWidget(parent) {
+  QVBoxLayout* layout = new QVBoxLayout;
+  createInputFile(layout);
+  createOutputFile(layout);
+  createWatermark(layout);
+  createDetails(layout);
+  layout->addStretch();
+
+  encodeButton = new QPushButton(tr("Encode"), this);
+  encodeButton->setObjectName("encodeButton");
+  encodeButton->setEnabled(false);
+  encodeButton->setToolTip(tr("Start processing (becomes active only when input, output filename and "
+                              "watermarking payload are specified)."));
+  // The box's text reaches the driver before the window starts the run.
+  connect(encodeButton, &QPushButton::clicked, this, &EncoderWidget::setProcessCommandLine);
+  if (parent && parent->parentWidget())
+    connect(encodeButton, SIGNAL(clicked()), parent->parentWidget(), SLOT(encode()));
+  layout->addWidget(encodeButton);
+  statusLabel = new QLabel(this);
+  statusLabel->setObjectName("statusLabel");
+  layout->addWidget(statusLabel);
+  connect(pEncoderProcess, &EncoderProcess::readyToRun, this, &EncoderWidget::updateStatusLabel);
+
+  commandLineEdit = createCommandLineEdit(this);
+  updateStatusLabel(pEncoderProcess->getStatus());
+  connect(pEncoderProcess, &ConsoleProcess::newCommandLine, commandLineEdit, &QTextEdit::setPlainText);
+  layout->addWidget(commandLineEdit);
+  setLayout(layout);
+
+  pEncoderProcess->createCommandLine();
+}
+
+EncoderWidget::~EncoderWidget() {
+  pSettings->beginGroup("Encoder");
+  pSettings->setValue("InputFile", inputFileEdit->text());
+  pSettings->setValue("OutputFile", outputFileEdit->text());
+  pSettings->setValue("Watermark", watermarkEdit->text());
+  pSettings->setValue("CacheDir", cacheDirEdit->text());
+  pSettings->endGroup();
+  pSettings->sync();
+}
+
+void EncoderWidget::createInputFile(QBoxLayout* layout) {
+  QLabel* label = new QLabel(tr("Input audio file (wave PCM) - choose or drag and drop here") + ":", this);
+  inputFileEdit = new FileLineEdit(this, true);
+  inputFileEdit->setObjectName("inputFileEdit");
+  inputFileButton = folderButton(this);
+  label->setBuddy(inputFileEdit);
+  connect(inputFileButton, &QPushButton::clicked, this, &EncoderWidget::inputFileBrowse);
+  connect(inputFileEdit, &QLineEdit::textChanged, pEncoderProcess, &EncoderProcess::setInputFile);
+  inputFileEdit->setText(readSettingString("Encoder/InputFile"));
+  // Connected after the restore, so that a restored input proposes no output.
+  connect(inputFileEdit, &FileLineEdit::fileNameDroped, this, &EncoderWidget::autosetOutputFileName);
+  const QString tip = tr("Path to audio file to be watermarked. The file should be\nstandard wave (.wav) PCM file, "
+                         "with sampling rates between\n 8 and 192 KHz, and amplitude resolution of 8/16/24/32/64 "
+                         "bits.");
+  for (QWidget* w : {static_cast<QWidget*>(label), static_cast<QWidget*>(inputFileEdit),
+                     static_cast<QWidget*>(inputFileButton)})
+    w->setToolTip(tip);
+  layout->addWidget(label);
+  QHBoxLayout* row = new QHBoxLayout;
+  row->addWidget(inputFileEdit);
+  row->addWidget(inputFileButton);
+  layout->addLayout(row);
+}
+
+void EncoderWidget::createOutputFile(QBoxLayout* layout) {
+  QLabel* label = new QLabel(tr("Output audio file") + ":", this);
+  outputFileEdit = new FileLineEdit(this, false);
+  outputFileEdit->setObjectName("outputFileEdit");
+  outputFileButton = folderButton(this);
+  label->setBuddy(outputFileEdit);
+  connect(outputFileButton, &QPushButton::clicked, this, &EncoderWidget::outputFileBrowse);
+  connect(outputFileEdit, &QLineEdit::textChanged, pEncoderProcess, &EncoderProcess::setOutputFile);
+  outputFileEdit->setText(readSettingString("Encoder/OutputFile"));
+  const QString tip = tr("Path to output (watermarked) file to be created.");
+  for (QWidget* w : {static_cast<QWidget*>(label), static_cast<QWidget*>(outputFileEdit),
+                     static_cast<QWidget*>(outputFileButton)})
+    w->setToolTip(tip);
+  layout->addWidget(label);
+  QHBoxLayout* row = new QHBoxLayout;
+  row->addWidget(outputFileEdit);
+  row->addWidget(outputFileButton);
+  layout->addLayout(row);
+}
+
+void EncoderWidget::installWatermarkValidator(int digits) {
+  QValidator* old = const_cast<QValidator*>(watermarkEdit->validator());
+  watermarkEdit->setValidator(new QRegularExpressionValidator(
+      QRegularExpression(QRegularExpression::anchoredPattern(QString("[\\da-fA-F]{1,%1}").arg(digits))),
+      watermarkEdit));
+  delete old;
+}
+
+void EncoderWidget::createWatermark(QBoxLayout* layout) {
+  QLabel* label = new QLabel(tr("Watermarking payload in hexadecimal form") + ":", this);
+  watermarkEdit = new QLineEdit(this);
+  watermarkEdit->setObjectName("watermarkEdit");
+  installWatermarkValidator(kNormalDigits);
+  label->setBuddy(watermarkEdit);
+  connect(watermarkEdit, &QLineEdit::textEdited, this, &EncoderWidget::capitalizeWatermark);
+  connect(watermarkEdit, &QLineEdit::textChanged, pEncoderProcess, &EncoderProcess::setWatermark);
+  watermarkEdit->setText(readSettingString("Encoder/Watermark"));
+  const QString tip = tr("Watermarking payload to be embedded into the audio file\n(in hexadecimal form, i.e. "
+                         "digits 0-9, letters A-F).");
+  label->setToolTip(tip);
+  watermarkEdit->setToolTip(tip);
+  QLabel* prefix = new QLabel("<b>0x</b>", this);
+  prefix->setTextFormat(Qt::RichText);
+  enterAsTextButton = new QPushButton(tr("Enter as text"), this);
+  enterAsTextButton->setObjectName("enterAsTextButton");
+  enterAsTextButton->setMinimumWidth(150);
+  enterAsTextButton->setToolTip(tr("Press here if you wish to use textual data as your watermarking payload.\nIn "
+                                   "the dialog you can enter text and get it automatically converted into\n"
+                                   "hexadecimal form of specified length."));
+  connect(enterAsTextButton, &QPushButton::clicked, this, &EncoderWidget::EnterAsText);
+  layout->addWidget(label);
+  QHBoxLayout* row = new QHBoxLayout;
+  row->addWidget(prefix);
+  row->addWidget(watermarkEdit);
+  row->addWidget(enterAsTextButton);
+  layout->addLayout(row);
+}
+
+void EncoderWidget::createDetails(QBoxLayout* layout) {
+  QLabel* label = new QLabel(tr("High capacity"), this);
+  highCapacityCheckBox = new QCheckBox(this);
+  highCapacityCheckBox->setObjectName("highCapacityCheckBox");
+  highCapacityCheckBox->setChecked(false);
+  highCapacityCheckBox->setToolTip(
+      tr("In 'high capacity' mode SNVL uses extended frequency range to embed watermarks\nthat results in 3 times "
+         "higher watermarking data rate than in 'normal mode', but leads\nto somewhat reduced robustness."));
+  label->setBuddy(highCapacityCheckBox);
+  connect(highCapacityCheckBox, &QCheckBox::toggled, this, &EncoderWidget::highCapacityChanged);
+  detailsButton = new QPushButton(this);
+  detailsButton->setObjectName("detailsButton");
+  connect(detailsButton, &QPushButton::clicked, this, &EncoderWidget::toggleDetails);
+  QHBoxLayout* row = new QHBoxLayout;
+  row->addWidget(label);
+  row->addWidget(highCapacityCheckBox);
+  row->addStretch();
+  row->addWidget(detailsButton);
+  layout->addLayout(row);
+
+  detailsWidget = new QWidget(this);
+  detailsWidget->setObjectName("detailsWidget");
+  QVBoxLayout* detailsLayout = new QVBoxLayout;
+  detailsLayout->setContentsMargins(0, 0, 0, 0);
+  createDensitySlider(detailsLayout);
+  createAggressivenessSlider(detailsLayout);
+  createCacheDir(detailsLayout);
+  detailsWidget->setLayout(detailsLayout);
+  layout->addWidget(detailsWidget);
+}
+
+void EncoderWidget::createDensitySlider(QBoxLayout* layout) {
+  const QString tip =
+      tr("Denser watermarking leads to higher watermarking data rate.\nFor a certain payload size this means "
+         "embedding more copies of the watermark by decreasing\nthe block size associated with one watermarking "
+         "payload symbol. The more copies of the payload\nare embedded, the higher is the statistical probability "
+         "of successful watermark extraction from a signal\nof certain duration. Denser watermarking can be "
+         "achieved by specifying lower values for the 'density'\nparameter. For example, -density=%1. The default "
+         "value of density is %2.")
+          .arg(fixedNumber(0.75, 2), fixedNumber(1.0, 1));
+  addDoubleControls(layout, detailsWidget, tr("Watermarking density ") + tr("(default %1)").arg(fixedNumber(1.0, 1)),
+                    tip, 2, 0.5, 1.5, densitySlider, densityEdit);
+  densitySlider->setObjectName("densitySlider");
+  densityEdit->setObjectName("densityEdit");
+  connect(densityEdit, &DoubleLineEdit::valueChanged, this, &EncoderWidget::changeDensity);
+  connect(densitySlider, &DoubleSlider::valueChanged, this, &EncoderWidget::changeDensity);
+}
+
+void EncoderWidget::createAggressivenessSlider(QBoxLayout* layout) {
+  const QString tip =
+      tr("More aggressive watermarking allows larger time-shifts during embedding \nof the watermark thus "
+         "increasing its robustness. More aggressive watermarking\ncan be achieved by specifying higher values for "
+         "the 'aggressiveness'' parameter.\nFor example, -aggressiveness=%1. The default value of aggressiveness is "
+         "%2 in\n'normal' operating mode which provides over-air transducing robust watermarking.\nIts default "
+         "value in 'high capacity' mode is %3.")
+          .arg(fixedNumber(1.875, 1), fixedNumber(1.5, 1), fixedNumber(1.0, 1));
+  addDoubleControls(layout, detailsWidget,
+                    tr("Watermarking aggressiveness ") + tr("(default %1 in 'normal' mode and %2 in 'high capacity')")
+                                                             .arg(fixedNumber(1.5, 1), fixedNumber(1.0, 1)),
+                    tip, 1, 1.0, 3.0, aggressivenessSlider, aggressivenessEdit);
+  aggressivenessSlider->setObjectName("aggressivenessSlider");
+  aggressivenessEdit->setObjectName("aggressivenessEdit");
+  connect(aggressivenessEdit, &DoubleLineEdit::valueChanged, this, &EncoderWidget::changeAggressiveness);
+  connect(aggressivenessSlider, &DoubleSlider::valueChanged, this, &EncoderWidget::changeAggressiveness);
+}
+
+void EncoderWidget::createCacheDir(QBoxLayout* layout) {
+  QLabel* label = new QLabel(tr("Cache directory") + ":", detailsWidget);
+  cacheDirEdit = new QLineEdit(detailsWidget);
+  cacheDirEdit->setObjectName("cacheDirEdit");
+  cacheDirButton = folderButton(detailsWidget);
+  label->setBuddy(cacheDirEdit);
+  connect(cacheDirButton, &QPushButton::clicked, this, &EncoderWidget::cacheDirBrowse);
+  connect(cacheDirEdit, &QLineEdit::textChanged, pEncoderProcess, &EncoderProcess::setCacheDir);
+  cacheDirEdit->setText(readSettingString("Encoder/CacheDir"));
+  const QString tip = tr("Specify path to folder where intermediate encoder data can be stored for future "
+                         "re-use.\nThis feature significantly increases the watermarking speed for repetitive "
+                         "watermarking of the same files.");
+  for (QWidget* w : {static_cast<QWidget*>(label), static_cast<QWidget*>(cacheDirEdit),
+                     static_cast<QWidget*>(cacheDirButton)})
+    w->setToolTip(tip);
+  layout->addWidget(label);
+  QHBoxLayout* row = new QHBoxLayout;
+  row->addWidget(cacheDirEdit);
+  row->addWidget(cacheDirButton);
+  layout->addLayout(row);
+}
+
+void EncoderWidget::showDetails(bool show) {
+  detailsVisible = show;
+  applyDetailsVisibility(detailsButton, detailsWidget, show);
+}
+
+void EncoderWidget::toggleDetails() {
+  detailsVisible = !detailsVisible;
+  showDetails(detailsVisible);
+  emit detailsShown(detailsVisible);
+}
+
+// May run nested inside its own first step (the check box's round trip through the other tab);
+// every step gives the same result when repeated.
+void EncoderWidget::setHighCapacity(bool HighDensity) {
+  highCapacityCheckBox->setChecked(HighDensity);
+  if (HighDensity) {
+    installWatermarkValidator(kHighCapacityDigits);
+  } else {
+    watermarkEdit->setText(watermarkEdit->text().left(kNormalDigits));
+    installWatermarkValidator(kNormalDigits);
+  }
+  const double aggressiveness = aggressivenessEdit->value();
+  if (HighDensity && std::fabs(aggressiveness - 1.5) < 1e-10)
+    changeAggressiveness(1.0);
+  else if (!HighDensity && std::fabs(aggressiveness - 1.0) < 1e-10)
+    changeAggressiveness(1.5);
+  pEncoderProcess->setHighCapacity(HighDensity);
+  pSettings->setValue("HighCapacity", HighDensity);
+}
+
+// Emits only for a change made on this tab's own controls, so the tabs never call each other back.
+void EncoderWidget::changeDensity(double Density) {
+  densitySlider->setValueDouble(Density);
+  densityEdit->setValue(Density);
+  pEncoderProcess->setDensity(Density);
+  pSettings->setValue("Density", Density);
+  if (sender() == densitySlider || sender() == densityEdit) emit densityChanged(Density);
+}
+
+void EncoderWidget::changeAggressiveness(double Aggressiveness) {
+  aggressivenessSlider->setValueDouble(Aggressiveness);
+  aggressivenessEdit->setValue(Aggressiveness);
+  pEncoderProcess->setAggressiveness(Aggressiveness);
+  pSettings->setValue("Aggressiveness", Aggressiveness);
+  if (sender() == aggressivenessSlider || sender() == aggressivenessEdit) emit aggressivenessChanged(Aggressiveness);
+}
+
+void EncoderWidget::inputFileBrowse() {
+  const QString name = QFileDialog::getOpenFileName(this, tr("Choose input audio file"), ".",
+                                                    tr("Wave PCM") + " (*.wav)" + ";;" + tr("All files") + " (*)");
+  if (name.isEmpty()) return;
+  inputFileEdit->setText(QDir::toNativeSeparators(name));
+  autosetOutputFileName(name);
+}
+
+void EncoderWidget::outputFileBrowse() {
+  const QString name = QFileDialog::getSaveFileName(this, tr("Choose output audio file"), ".");
+  if (!name.isEmpty()) outputFileEdit->setText(QDir::toNativeSeparators(name));
+}
+
+void EncoderWidget::cacheDirBrowse() {
+  const QString name = QFileDialog::getExistingDirectory(this, tr("Choose cache directory"), QDir::tempPath(),
+                                                         QFileDialog::ShowDirsOnly);
+  if (!name.isEmpty()) cacheDirEdit->setText(QDir::toNativeSeparators(name));
+}
+
+void EncoderWidget::updateStatusLabel(EncoderProcess::EncoderStatus Status) {
+  QString text;
+  switch (Status) {
+    case EncoderProcess::Ready: text = tr("Ready to start encoding by running") + ":"; break;
+    case EncoderProcess::NoInputFile: text = tr("Please specify input file."); break;
+    case EncoderProcess::NoOutputFile: text = tr("Please specify output file."); break;
+    case EncoderProcess::NoWatermark: text = tr("Please specify watermarking payload."); break;
+    case EncoderProcess::SameInputAndOutput: text = tr("Input and output files must not coincide."); break;
+  }
+  statusLabel->setText(statusLabelText(text));
+  const bool ready = Status == EncoderProcess::Ready;
+  commandLineEdit->setVisible(ready);
+  encodeButton->setEnabled(ready);
+}
+
+void EncoderWidget::capitalizeWatermark(QString Watermark) { watermarkEdit->setText(Watermark.toUpper()); }
+
+void EncoderWidget::EnterAsText() {
+  EnterAsTextDialog* dialog = new EnterAsTextDialog(highCapacityCheckBox->isChecked() ? 120 : 30, this);
+  connect(dialog, &EnterAsTextDialog::HEXGenerated, watermarkEdit, &QLineEdit::setText);
+  connect(dialog, &EnterAsTextDialog::numOfBytesChanged, this, &EncoderWidget::watermarkLenghtChanged);
+  dialog->exec();
+  delete dialog;
+}
+
+void EncoderWidget::autosetOutputFileName(QString Filename) {
+  if (!outputFileEdit->text().isEmpty()) return;
+  const QFileInfo info(Filename);
+  QString folder = info.path();
+  if (!folder.endsWith('/')) folder += '/';
+  QString proposal = folder + info.baseName() + "-out";
+  if (!info.completeSuffix().isEmpty()) proposal += "." + info.completeSuffix();
+  outputFileEdit->setText(QDir::toNativeSeparators(proposal));
+}
+
+void EncoderWidget::setProcessCommandLine() { pEncoderProcess->setCommandLine(commandLineEdit->toPlainText()); }

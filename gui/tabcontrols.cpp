@@ -1,0 +1,66 @@
+#include "tabcontrols.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QCoreApplication>
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QTextEdit>
+
+#include "doublelineedit.h"
+#include "doubleslider.h"
+
+QString fixedNumber(double value, int decimals) { return QString("%1").arg(value, 1, 'f', decimals); }
+
+QString statusLabelText(const QString& text) { return "<b><center>" + text + "</center></b>"; }
+
+void addDoubleControls(QBoxLayout* layout, QWidget* parent, const QString& labelText, const QString& toolTip,
+                       int decimals, double minimum, double maximum, DoubleSlider*& slider, DoubleLineEdit*& edit) {
+  slider = new DoubleSlider(static_cast<unsigned int>(decimals), parent);
+  slider->setOrientation(Qt::Horizontal);
+  slider->setTickPosition(QSlider::TicksBelow);
+  slider->setMinimumDouble(minimum);
+  slider->setMaximumDouble(maximum);
+  slider->setToolTip(toolTip);
+  edit = new DoubleLineEdit(parent);
+  edit->setNotation(QDoubleValidator::StandardNotation);
+  edit->setRange(minimum, maximum, decimals);
+  edit->setMaximumWidth(50);
+  edit->setToolTip(toolTip);
+  QLabel* label = new QLabel(labelText, parent);
+  label->setBuddy(slider);
+  label->setToolTip(toolTip);
+  layout->addWidget(label);
+  QHBoxLayout* row = new QHBoxLayout;
+  row->addWidget(slider);
+  row->addWidget(edit);
+  layout->addLayout(row);
+}
+
+void applyDetailsVisibility(QPushButton* detailsButton, QWidget* detailsWidget, bool show) {
+  static const QIcon moreIcon = QApplication::style()->standardIcon(QStyle::SP_ArrowDown);
+  static const QIcon lessIcon = QApplication::style()->standardIcon(QStyle::SP_ArrowUp);
+  if (show) {
+    detailsButton->setText(QCoreApplication::translate("Tabs", "Less options"));
+    detailsButton->setToolTip(QCoreApplication::translate("Tabs", "Hide optional parameters."));
+    detailsButton->setIcon(lessIcon);
+  } else {
+    detailsButton->setText(QCoreApplication::translate("Tabs", "More options"));
+    detailsButton->setToolTip(QCoreApplication::translate("Tabs", "Show optional parameters."));
+    detailsButton->setIcon(moreIcon);
+  }
+  detailsWidget->setVisible(show);
+}
+
+QTextEdit* createCommandLineEdit(QWidget* parent) {
+  QTextEdit* edit = new QTextEdit(parent);
+  edit->setObjectName("commandLineEdit");
+  edit->setAcceptRichText(false);
+  edit->setWordWrapMode(QTextOption::WrapAnywhere);
+  edit->setReadOnly(false);
+  edit->setMinimumHeight(60);
+  edit->setMaximumHeight(60);
+  return edit;
+}

@@ -1,0 +1,25 @@
+// Building blocks that the Encoder and Decoder tabs share.
+#pragma once
+
+#include <QString>
+
+class DoubleLineEdit;
+class DoubleSlider;
+class QBoxLayout;
+class QPushButton;
+class QTextEdit;
+class QWidget;
+
+// A number as labels and tool tips write it: fixed point, field width 1.
+QString fixedNumber(double value, int decimals);
+// Bold, centred status text.
+QString statusLabelText(const QString& text);
+
+// A label over a slider and number field pair for one decimal value (the slider is the buddy);
+// the tool tip goes on all three.
+void addDoubleControls(QBoxLayout* layout, QWidget* parent, const QString& labelText, const QString& toolTip,
+                       int decimals, double minimum, double maximum, DoubleSlider*& slider, DoubleLineEdit*& edit);
+// The More/Less options button and the visibility of the optional parameters.
+void applyDetailsVisibility(QPushButton* detailsButton, QWidget* detailsWidget, bool show);
+// The editable command-line box: wraps anywhere, exactly 60 pixels high.
+QTextEdit* createCommandLineEdit(QWidget* parent);
