@@ -1,0 +1,281 @@
+#include "incl_dsp.h"
+
+#include <cmath>
+#include <cstdint>
+#include <new>
+#include <vector>
+
+#include "incl_utils.h"
+
+namespace {
+
+constexpr uint32_t kDirectTaps = 60;  // filters up to this length are summed directly
+constexpr uint32_t kImpulseTaps = 128;
+
+uint32_t block_advance(uint32_t n, uint32_t t) { return n - t - 1; }
+
+uint32_t block_count(uint32_t s, uint32_t g) {
+  return static_cast<uint32_t>((static_cast<uint64_t>(s) + g - 1) / g);
+}
+
+// Overlap-add of x's blocks against a filter spectrum of n points:
+// out[j*g - d + k] += T[k] for every block j, where T is the inverse
+// transform of the block spectrum times the filter spectrum. out_im may be
+// null when only the real part is wanted.
+void overlap_add(const RealVector* x, const ComplexVector* filter, uint32_t n, uint32_t g, int32_t d, Real* out_re,
+                 Real* out_im, uint32_t out_count) {
+  ComplexVector* block = complex_vector_new(n);
+  const Real* __restrict hr = filter->re->data;
+  const Real* __restrict hi = filter->im->data;
+  Real* __restrict sr = block->re->data;
+  Real* __restrict si = block->im->data;
+  const uint32_t blocks = block_count(x->count, g);
+  for (uint32_t j = 0; j < blocks; ++j) {
+    const uint32_t start = j * g;
+    real_fft_segment(x, start, g, 0, block, n);
+    for (uint32_t k = 0; k < n; ++k) {
+      const Real r = sr[k] * hr[k] - si[k] * hi[k];
+      si[k] = sr[k] * hi[k] + si[k] * hr[k];
+      sr[k] = r;
+    }
+    complex_fft(block, block, n, 1);
+    // first k with p = start - d + k >= 0, last with p < out_count
+    const int64_t base = static_cast<int64_t>(start) - d;
+    const int64_t k0 = base < 0 ? -base : 0;
+    int64_t k1 = static_cast<int64_t>(out_count) - base;
+    if (k1 > n) k1 = n;
+    for (int64_t k = k0; k < k1; ++k) out_re[base + k] += sr[k];
+    if (out_im != nullptr) {
+      for (int64_t k = k0; k < k1; ++k) out_im[base + k] += si[k];
+    }
+  }
+  complex_vector_free(block);
+}
+
+// The spectrum of h at size n.
+ComplexVector* filter_spectrum(const RealVector* h, uint32_t n, int reverse) {
+  ComplexVector* spectrum = complex_vector_new(n);
+  real_fft_segment(h, 0, h->count, reverse, spectrum, n);
+  return spectrum;
+}
+
+// r moved d places towards the start (zeros fill in), into a new vector of the same length.
+RealVector* shifted(const RealVector* r, int32_t d) {
+  RealVector* y = real_vector_new(r->count);
+  for (uint32_t m = 0; m < r->count; ++m) {
+    const int64_t p = static_cast<int64_t>(m) + d;
+    if (p >= 0 && p < r->count) y->data[m] = r->data[p];
+  }
+  return y;
+}
+
+// Full cross-correlation, s + t - 1 values (lag 0 at index t - 1).
+RealVector* full_correlation(const RealVector* x, const RealVector* y) {
+  const uint32_t s = x->count, t = y->count;
+  if (s == 0 || t == 0) return real_vector_new(s + t == 0 ? 0 : s + t - 1);
+  const uint32_t n = fft_filter_block_size(t);
+  if (s <= n || t <= kDirectTaps) {
+    RealVector* reversed = real_vector_reversed(y);
+    RealVector* r = real_vector_convolve(x, reversed);
+    real_vector_free(&reversed);
+    return r;
+  }
+  ComplexVector* spectrum = filter_spectrum(y, n, 1);
+  RealVector* r = real_vector_new(s + t - 1);
+  overlap_add(x, spectrum, n, block_advance(n, t), 0, r->data, nullptr, r->count);
+  complex_vector_free(spectrum);
+  return r;
+}
+
+}  // namespace
+
+uint32_t fft_filter_block_size(uint32_t t) {
+  const uint64_t want = (3 * static_cast<uint64_t>(t)) / 2;
+  uint64_t n = 16384;
+  while (n < want) n *= 2;
+  return static_cast<uint32_t>(n);
+}
+
+RealVector* fft_convolve(const RealVector* x, const RealVector* h, int32_t d) {
+  const uint32_t s = x->count, t = h->count;
+  if (s == 0 || t == 0) return real_vector_new(s + t == 0 ? 0 : s + t - 1);
+  const uint32_t n = fft_filter_block_size(t);
+  if (s <= n || t <= kDirectTaps) {
+    RealVector* full = real_vector_convolve(x, h);
+    RealVector* y = shifted(full, d);
+    real_vector_free(&full);
+    return y;
+  }
+  ComplexVector* spectrum = filter_spectrum(h, n, 0);
+  RealVector* sum = real_vector_new(s + n);
+  overlap_add(x, spectrum, n, block_advance(n, t), d, sum->data, nullptr, sum->count);
+  complex_vector_free(spectrum);
+  RealVector* y = real_vector_head(sum, s + t - 1);
+  real_vector_free(&sum);
+  return y;
+}
+
+ComplexVector* fft_convolve_analytic(const RealVector* x, const RealVector* h, int32_t d) {
+  RealVector* impulse = nullptr;
+  if (h == nullptr) {
+    impulse = real_vector_new(kImpulseTaps);
+    impulse->data[0] = 1;
+    h = impulse;
+  }
+  const uint32_t s = x->count, t = h->count;
+  const uint32_t n = fft_filter_block_size(t);
+  ComplexVector* spectrum = filter_spectrum(h, n, 0);
+  // analytic weighting: keep bin 0 and n/2, double 1 .. n/2 - 1, drop the rest
+  for (uint32_t k = 1; k < n / 2; ++k) {
+    spectrum->re->data[k] *= 2;
+    spectrum->im->data[k] *= 2;
+  }
+  for (uint32_t k = n / 2 + 1; k < n; ++k) {
+    spectrum->re->data[k] = 0;
+    spectrum->im->data[k] = 0;
+  }
+  const int64_t sum_count = static_cast<int64_t>(s) - d + n;
+  ComplexVector* sum = complex_vector_new(sum_count > 0 ? static_cast<uint32_t>(sum_count) : 0);
+  if (t > 0) overlap_add(x, spectrum, n, block_advance(n, t), d, sum->re->data, sum->im->data, sum->re->count);
+  complex_vector_free(spectrum);
+  real_vector_free(&impulse);
+  const int64_t keep = static_cast<int64_t>(s) + t - 1 - d;
+  ComplexVector* y = complex_vector_slice(sum, 0, keep > 0 ? static_cast<uint32_t>(keep) : 0);
+  complex_vector_free(sum);
+  return y;
+}
+
+RealVector* fft_correlate(const RealVector* x, const RealVector* y, uint32_t m) {
+  const uint32_t s = x->count, t = y->count;
+  RealVector* r = full_correlation(x, y);
+  const uint32_t full = r->count;
+  const uint32_t length = m == 0 ? 0 : 2 * m - 1;
+  if (length == full) return r;
+  RealVector* shaped = nullptr;
+  if (length > full) {
+    shaped = real_vector_placed(r, length, s > t ? length - full : 0);
+  } else {
+    shaped = real_vector_slice(r, (full - length) / 2, length);
+  }
+  real_vector_free(&r);
+  return shaped;
+}
+
+RealVector* correlate_normalised(const RealVector* x, const RealVector* y, uint32_t m) {
+  RealVector* r = fft_correlate(x, y, m);
+  const Real scale = static_cast<Real>(1) / (real_vector_norm(x) * real_vector_norm(y));
+  real_vector_scale_in_place(r, scale);
+  return r;
+}
+
+RealVector* correlate_full(const RealVector* x, const RealVector* y) {
+  return fft_correlate(x, y, max_unsigned(x->count, y->count));
+}
+
+RealVector* envelope_magnitude(const ComplexVector* z, uint32_t k, uint32_t e) {
+  if (k == 0) k = 1;  // a step of 0 would never advance
+  const uint32_t n = z->re->count;
+  const uint32_t count = static_cast<uint32_t>((static_cast<uint64_t>(n) + k - 1) / k);
+  RealVector* envelope = real_vector_new(count + e);
+  const Real* re = z->re->data;
+  const Real* im = z->im->data;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint64_t j = static_cast<uint64_t>(i) * k;
+    envelope->data[i] = std::sqrt(re[j] * re[j] + im[j] * im[j]);
+  }
+  return envelope;
+}
+
+RealVector* hann_window(uint32_t n) {
+  RealVector* w = real_vector_new(n);
+  if (n == 1) {
+    w->data[0] = 1;
+    return w;
+  }
+  const double step = M_PI / (n - 1.0);
+  for (uint32_t i = 0; i < n; ++i) {
+    const double v = std::sin(i * step);
+    w->data[i] = static_cast<Real>(v * v);
+  }
+  return w;
+}
+
+void frequency_shift(ComplexVector* z, uint32_t rate, int32_t f) {
+  const uint32_t n = z->re->count;
+  for (uint32_t j = 0; j < n; ++j) {
+    const double theta = -2 * M_PI * f * static_cast<double>(j) / rate;
+    const double c = std::cos(theta), s = std::sin(theta);
+    const double re = z->re->data[j], im = z->im->data[j];
+    z->re->data[j] = static_cast<Real>(re * s + im * c);
+    z->im->data[j] = static_cast<Real>(re * c - im * s);
+  }
+}
+
+RealVector* peak_limiter(const RealVector* x, uint32_t rate, uint32_t lookahead_ms, uint32_t release_ms, Real ceiling) {
+  const uint32_t count = x->count;
+  const uint32_t hold = static_cast<uint32_t>(max_int(round_half_away(0.024 * rate), 0));
+  // at least one sample each: a zero would divide by zero
+  const uint32_t ahead = static_cast<uint32_t>(max_int(round_half_away(lookahead_ms * (double)rate * 0.001), 1));
+  const uint32_t release = static_cast<uint32_t>(max_int(round_half_away(release_ms * (double)rate * 0.001), 1));
+  const Real limit = static_cast<Real>(min_double(ceiling, 0.995));
+
+  // peak follower: hold the largest recent magnitude for `hold` samples
+  Real held = 0;
+  uint32_t counter = 0;
+  auto wanted_gain = [&](uint64_t i) -> Real {
+    const Real sample = i < count ? std::fabs(x->data[i]) : 0;
+    if (sample >= held || counter == 0) {
+      held = sample;
+      counter = hold;
+    } else {
+      --counter;
+    }
+    return held > limit ? limit / held : 1;
+  };
+
+  // The ring holds the wanted gains of the last `ahead` samples; `order` keeps
+  // the indexes of its increasing minima (front = smallest), so the smallest
+  // gain in the ring costs no rescan.
+  RealVector* ring = real_vector_new(ahead);
+  std::vector<uint64_t> order;
+  try {
+    order.resize(ahead + 2u);  // room for the window and the newest index
+  } catch (const std::bad_alloc&) {
+    raise_error(1);
+  }
+  size_t front = 0, back = 0;  // order[front .. back) in a circle
+  auto next = [&](size_t p) { return p + 1 == order.size() ? 0 : p + 1; };
+  auto previous = [&](size_t p) { return p == 0 ? order.size() - 1 : p - 1; };
+  auto store = [&](uint64_t i, Real g) {
+    ring->data[i % ahead] = g;
+    while (front != back && ring->data[order[previous(back)] % ahead] >= g) back = previous(back);
+    order[back] = i;
+    back = next(back);
+    if (order[front] + ahead <= i) front = next(front);
+  };
+  auto ring_minimum = [&]() { return ring->data[order[front] % ahead]; };
+
+  for (uint32_t i = 0; i < ahead; ++i) store(i, wanted_gain(i));
+  Real gain = ring_minimum();
+
+  RealVector* y = real_vector_new(count);
+  Real target = 1;  // not the smallest primed gain: see the header
+  Real step = 0;
+  for (uint64_t i = ahead; i < static_cast<uint64_t>(ahead) + count; ++i) {
+    const Real g = wanted_gain(i);
+    store(i, g);
+    target = g <= target ? g : ring_minimum();
+    const Real difference = target - gain;
+    if (target > gain && difference / release > step) {
+      step = difference / release;
+    } else if (target < gain && difference / ahead < step) {
+      step = difference / ahead;
+    } else if (target == gain) {
+      step = 0;
+    }
+    gain += step;
+    y->data[i - ahead] = x->data[i - ahead] * gain;
+  }
+  real_vector_free(&ring);
+  return y;
+}
