@@ -1,0 +1,111 @@
+#include "incl_band_splitter.h"
+
+#include "incl_cache.h"
+#include "incl_config.h"
+#include "incl_dsp.h"
+#include "incl_precalc_filter.h"
+#include "incl_precalc_filter_hc.h"
+#include "incl_utils.h"
+
+namespace {
+
+const size_t name_capacity = 4096;
+
+bool high_capacity() { return settings.high_capacity == 1; }
+
+// Samples 0, k, 2k, ... of the first n of y, as a new vector; y is released.
+RealVector* keep_every(RealVector** y, uint32_t k, uint32_t n) {
+  const uint32_t count = n / k + (n % k != 0 ? 1 : 0);
+  RealVector* out = real_vector_new(count);
+  for (uint32_t i = 0; i < count; ++i) out->data[i] = (*y)->data[static_cast<uint64_t>(i) * k];
+  real_vector_free(y);
+  return out;
+}
+
+// Cuts a part to n elements, one part at a time so that at most one extra
+// copy of a part is alive.
+void cut_part(RealVector** part, uint32_t n) {
+  if ((*part)->count <= n) return;
+  RealVector* head = real_vector_head(*part, n);
+  real_vector_free(part);
+  *part = head;
+}
+
+ComplexVector* analytic_filtered(const RealVector* signal, RealVector** filter, int32_t delay) {
+  if (signal->count == 0) {
+    real_vector_free(filter);
+    return complex_vector_new(0);
+  }
+  ComplexVector* z = fft_convolve_analytic(signal, *filter, delay);
+  real_vector_free(filter);
+  cut_part(&z->re, signal->count);
+  cut_part(&z->im, signal->count);
+  return z;
+}
+
+}  // namespace
+
+void fir_decimate(const RealVector* signal, int32_t stop_edge, int32_t rate, uint32_t k, RealVector** out) {
+  RealVector* filter = nullptr;
+  int32_t delay = 0;
+  (high_capacity() ? decimation_fir_table_hc : decimation_fir_table)(rate, stop_edge, &filter, &delay);
+  if (!filter) raise_error(102);  // the rate plans ask only for keys of the sets
+  if (signal->count == 0) {
+    real_vector_free(&filter);
+    *out = real_vector_new(0);
+    return;
+  }
+  RealVector* y = fft_convolve(signal, filter, delay);
+  real_vector_free(&filter);
+  *out = keep_every(&y, k, signal->count);
+}
+
+void fir_decimate_cached(const RealVector* signal, int32_t stop_edge, int32_t rate, uint32_t k, RealVector** out,
+                         int use_cache) {
+  if (!use_cache && *out) return;
+  char name[name_capacity];
+  const bool cached = use_cache && k == 1 &&
+                      cache_name_for(signal, static_cast<uint32_t>(stop_edge), static_cast<uint32_t>(rate), name,
+                                     sizeof name);
+  if (cached) {
+    RealVector* hit = cache_load_real(name, signal->count);
+    if (hit) {
+      *out = hit;
+      return;
+    }
+  }
+  fir_decimate(signal, stop_edge, rate, k, out);
+  if (cached) cache_store_real(*out, name);
+}
+
+void band_pass_analytic(const RealVector* signal, int32_t low, int32_t high, int32_t rate, int32_t /*unused*/,
+                        ComplexVector** out) {
+  RealVector* filter = nullptr;
+  int32_t delay = 0;
+  (high_capacity() ? bandpass_fir_table_hc : bandpass_fir_table)(rate, low, high, &filter, &delay);
+  *out = analytic_filtered(signal, &filter, delay);
+}
+
+void band_lowpass_analytic_cached(const RealVector* signal, int32_t cutoff, int32_t rate,
+                                  const ComplexVector* lower_band, ComplexVector** out) {
+  char name[name_capacity];
+  const bool cached =
+      cache_name_for(signal, static_cast<uint32_t>(cutoff), static_cast<uint32_t>(rate), name, sizeof name);
+  if (cached) {
+    ComplexVector* hit = cache_load_complex(name, signal->count);
+    if (hit) {
+      *out = hit;
+      return;
+    }
+  }
+  RealVector* filter = nullptr;
+  int32_t delay = 0;
+  (high_capacity() ? lowpass_fir_table_hc : lowpass_fir_table)(rate, cutoff, &filter, &delay);
+  ComplexVector* z = filter ? analytic_filtered(signal, &filter, delay) : complex_vector_from_real(signal);
+  if (lower_band) {
+    real_vector_sub_in_place(z->re, lower_band->re);
+    real_vector_sub_in_place(z->im, lower_band->im);
+  }
+  if (cached && z->re && z->im) cache_store_complex(z, name);
+  *out = z;
+}

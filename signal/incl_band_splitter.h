@@ -1,0 +1,33 @@
+// Band splitter: the anti-alias low-pass with optional decimation, and the
+// analytic (complex) band signals cut with the FIR tables of the active mode
+// (settings.high_capacity = 1 selects the high-capacity set).
+//
+// Every function keeps the input's length: the filter delay is removed, so
+// output sample i lines up with input sample i (decimation then keeps samples
+// 0, k, 2k, ...). Results go to the out-parameter and belong to the caller.
+// The cached variants read and write the cache of incl_cache.h when a cache
+// folder is set; cache problems are never errors.
+#pragma once
+
+#include <cstdint>
+
+#include "incl_complex_func.h"
+#include "incl_real_func.h"
+
+// Low-pass with the decimation table for (rate, stop edge), then every k-th
+// sample (ceil(n / k) samples). A key without a table raises 102.
+void fir_decimate(const RealVector* signal, int32_t stop_edge, int32_t rate, uint32_t k, RealVector** out);
+// As fir_decimate. use_cache 1: the result is read from or stored to the
+// cache (k = 1 only, since k is not part of the key). use_cache 0: a slot that
+// already holds a vector is returned as it is.
+void fir_decimate_cached(const RealVector* signal, int32_t stop_edge, int32_t rate, uint32_t k, RealVector** out,
+                         int use_cache);
+// Analytic band signal of the band-pass table for (rate, low, high); without
+// such a table, the analytic signal of the unfiltered signal.
+void band_pass_analytic(const RealVector* signal, int32_t low, int32_t high, int32_t rate, int32_t unused,
+                        ComplexVector** out);
+// Analytic low-pass of the table for (rate, cut-off), or (signal, 0) when the
+// set has none (always for cut-off 0), minus the lower band when one is given.
+// A result read from the cache is already final and is not subtracted again.
+void band_lowpass_analytic_cached(const RealVector* signal, int32_t cutoff, int32_t rate,
+                                  const ComplexVector* lower_band, ComplexVector** out);
