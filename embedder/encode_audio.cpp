@@ -1,8 +1,296 @@
 #include "encode_audio.h"
 
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "band_bits.h"
+#include "embed_band.h"
+#include "enc_arguments.h"
+#include "incl_band_splitter.h"
+#include "incl_checksum.h"
+#include "incl_complex_func.h"
+#include "incl_config.h"
+#include "incl_dsp.h"
+#include "incl_int_func.h"
+#include "incl_rate_plan.h"
+#include "incl_real_func.h"
+#include "incl_sound_file.h"
 #include "incl_utils.h"
 
+namespace {
+
+// Block geometry of one run, in samples at the processing rate.
+struct Geometry {
+  uint32_t P, S, k;  // processing rate, decimation factor, envelope step
+  uint32_t U, A, L;  // block, largest shift, fade
+  uint32_t Z, m, h;  // blocks, leading and trailing blocks left unmarked
+};
+
+uint32_t status_to_error(WavStatus status) {
+  switch (status) {
+    case 0: return 0;
+    case 901: return 1;
+    case 902: case 903: case 904: return 27;
+    case 905: case 906: return 2;
+    case 907: return 10;
+    default: return 100;
+  }
+}
+
+void say(const char* text) {
+  if (!settings.silent) print_flush(text);
+}
+
+// Equal names, or two names of one existing file: writing would destroy the source.
+int same_file(const char* a, const char* b) {
+  if (strcasecmp(a, b) == 0) return 1;
+  struct stat sa {}, sb {};
+  if (stat(a, &sa) != 0 || stat(b, &sb) != 0) return 0;
+  return sa.st_ino != 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// Blocks left unmarked for a skip in seconds. Negative or non-numeric skips
+// count as 0; anything at or beyond the block count leaves nothing to mark.
+uint32_t skipped_blocks(double seconds, const Geometry& g) {
+  if (!(seconds > 0)) return 0;
+  const double blocks = std::ceil((g.P * seconds + g.U / 2.0) / g.U);
+  return blocks >= g.Z ? g.Z : static_cast<uint32_t>(blocks);
+}
+
+Geometry plan_geometry(const RatePlan& row, uint32_t samples) {
+  Geometry g{};
+  g.P = row.processing_rate;
+  g.S = row.decimation;
+  g.k = row.envelope_step;
+  const double ratio = static_cast<Real>(static_cast<Real>(g.P) / static_cast<Real>(settings.reference_rate));
+  g.U = static_cast<uint32_t>(round_half_up(settings.block_length_base * settings.density * ratio));
+  g.A = static_cast<uint32_t>(round_half_up(settings.max_shift_base * settings.aggressiveness * ratio));
+  g.L = static_cast<uint32_t>(round_half_up(settings.fade_length_base * settings.density * ratio));
+  settings.block_length = g.U;
+  settings.max_shift = g.A;
+  settings.fade_length = g.L;
+  const double blocks = std::floor((static_cast<double>(samples) / g.S - g.A - g.L) / g.U);
+  g.Z = blocks > 0 ? static_cast<uint32_t>(blocks) : 0;
+  g.m = skipped_blocks(settings.skip_first, g);
+  g.h = skipped_blocks(settings.skip_last, g);
+  return g;
+}
+
+// Progress word printed after modulated band b, or null.
+const char* progress_after_band(uint32_t b) {
+  static const char* const normal[] = {"45% ", "60% ", "75% ", "90% "};
+  static const char* const high[] = {nullptr, "30% ", nullptr, "45% ", nullptr,
+                                     "60% ", nullptr, "75% ", nullptr, "90% "};
+  if (settings.high_capacity) return b < 10 ? high[b] : nullptr;
+  return b < 4 ? normal[b] : nullptr;
+}
+
+// embed_band leaves a band silent where no block covers it: before the first
+// block, after the last one and partly in their outer fades. Adds the band as
+// cut there, weighted by what the blocks' windows leave uncovered, so that
+// the start and the end of the audio keep their sound.
+void add_uncovered_band(RealVector* y, const ComplexVector* band, const Geometry& g) {
+  RealVector* window = crossfade_window(g.U, g.L);
+  const uint64_t n = y->count;
+  const uint64_t fade = 2 * static_cast<uint64_t>(g.L);
+  const uint64_t first = g.A;                                            // block 0 starts
+  const uint64_t last_fade = g.A + static_cast<uint64_t>(g.Z) * g.U;     // last block fades out
+  const Real* b = band->re->data;
+  for (uint64_t i = 0; i < n; ++i) {
+    Real uncovered;
+    if (i < first) {
+      uncovered = 1;
+    } else if (i < first + fade) {
+      uncovered = 1 - window->data[i - first];
+    } else if (i < last_fade) {
+      continue;
+    } else if (i < last_fade + fade) {
+      uncovered = 1 - window->data[g.U + (i - last_fade)];
+    } else {
+      uncovered = 1;
+    }
+    y->data[i] += b[i] * uncovered;
+  }
+  real_vector_free(&window);
+}
+
+RealVector* envelope_of(const ComplexVector* band, const Geometry& g) {
+  return envelope_magnitude(band, g.k, 2 * static_cast<uint32_t>(round_half_away(static_cast<double>(g.U) / g.k)));
+}
+
+// Splits x (at the processing rate) into bands, shifts the blocks of every
+// modulated band and adds everything back: the real output at the rate P.
+RealVector* modulate(const RealVector* x, const Geometry& g, const BandBits& bits) {
+  const uint32_t* edges = settings.band_edges;
+  const uint32_t edge_count = settings.high_capacity ? 12 : 6;
+  say("0% ");
+  ComplexVector* band0 = nullptr;
+  band_lowpass_analytic_cached(x, edges[0], g.P, nullptr, &band0);
+  if (!settings.high_capacity) say("15% ");
+  ComplexVector* below = nullptr;  // the band below the next one, as it now stands
+  band_lowpass_analytic_cached(x, edges[1], g.P, band0, &below);
+  if (settings.high_capacity) say("15% ");
+  ComplexVector* cut = complex_vector_add(band0, below);  // running sum of the bands as cut
+  complex_vector_free(band0);
+
+  RealVector* y = nullptr;
+  for (uint32_t b = 0; b + 2 < edge_count; ++b) {
+    if (b == 0 && !settings.high_capacity) say("30% ");
+    ComplexVector* band = nullptr;
+    band_lowpass_analytic_cached(x, edges[b + 2], g.P, cut, &band);
+    RealVector* env_ref = envelope_of(below, g);
+    complex_vector_free(below);
+    RealVector* env_this = envelope_of(band, g);
+    below = embed_band(band, env_ref, env_this, g.U, g.A, g.L, band_bits_of_band(bits, b), g.Z, g.k, g.m, g.h);
+    real_vector_free(&env_ref);
+    real_vector_free(&env_this);
+    if (y == nullptr) {
+      y = real_vector_add(cut->re, below->re);
+    } else {
+      real_vector_add_in_place(y, below->re);
+    }
+    add_uncovered_band(y, band, g);
+    complex_vector_add_in_place(cut, band);
+    complex_vector_free(band);
+    if (const char* word = progress_after_band(b)) say(word);
+  }
+  complex_vector_free(below);
+
+  ComplexVector* top = nullptr;  // everything above the last edge
+  band_lowpass_analytic_cached(x, 0, g.P, cut, &top);
+  real_vector_add_in_place(y, top->re);
+  complex_vector_free(cut);
+  complex_vector_free(top);
+  say("100%\n");
+  return y;
+}
+
+int beyond_full_scale(const RealVector* v) {
+  if (v->count == 0) return 0;
+  return real_vector_max(v) >= 1.0 || real_vector_min(v) < -1.0;
+}
+
+// Limits the peaks of a channel that would clip. The limiter can leave a
+// slight overshoot near the start (its gain rises before the first peak
+// leaves the look-ahead), so it runs again on its own output until nothing
+// is beyond full scale.
+void limit_peaks(RealVector** out, uint32_t rate) {
+  for (int pass = 0; pass < 8 && beyond_full_scale(*out); ++pass) {
+    RealVector* limited = peak_limiter(*out, rate, 30, 50, 1.0);
+    real_vector_free(out);
+    *out = limited;
+  }
+}
+
+// Watermarks one channel; returns it at the input rate, S x ceil(N / S)
+// samples. With S of 2 or more only the change that the watermark makes at
+// the processing rate is brought back to the input rate and added to the
+// input: everything the processing rate cannot carry, and the anti-alias
+// filter's transition band, stays exactly as it was.
+RealVector* embed_channel(SoundRecord& sound, uint32_t c, const Geometry& g, const BandBits& bits) {
+  const uint32_t rate = sound.sample_rate;
+  const uint32_t edge = static_cast<uint32_t>(g.P * 0.5);
+  RealVector* x = nullptr;
+  if (g.S >= 2) {
+    fir_decimate_cached(sound.channels[c], edge, rate, 1, &x, 1);
+    real_vector_decimate_in_place(&x, g.S);
+  } else {
+    x = real_vector_copy(sound.channels[c]);
+  }
+
+  RealVector* out = modulate(x, g, bits);
+  if (g.S >= 2) {
+    real_vector_sub_in_place(out, x);  // the watermark's change
+    real_vector_free(&x);
+    RealVector* stuffed = real_vector_upsample(out, g.S);
+    real_vector_free(&out);
+    fir_decimate_cached(stuffed, edge, rate, 1, &out, 0);
+    real_vector_free(&stuffed);
+    real_vector_scale_in_place(out, static_cast<Real>(g.S));
+    real_vector_add_in_place(out, sound.channels[c]);
+  } else {
+    real_vector_free(&x);
+  }
+  real_vector_free(&sound.channels[c]);
+  limit_peaks(&out, rate);
+  return out;
+}
+
+void read_input(SoundRecord& sound) {
+  if (same_file(input_path, output_path)) raise_error(22);
+  FILE* probe = fopen(input_path, "rb");
+  if (probe == nullptr) raise_error(2);
+  fclose(probe);
+  if (!settings.silent) {
+    printf("Reading input file '%s'... ", input_path);
+    fflush(stdout);
+  }
+  WavStatus status = 0;
+  sound_read_file(&sound, input_path, &status);
+  if (status != 0) raise_error(status_to_error(status));
+  if (sound.channel_count == 0) raise_error(27);  // nothing to measure or mark
+  if (!settings.silent) {
+    printf("Done [%u Hz, %u bit, %u chan, %d sec]\n", sound.sample_rate, sound.bits_per_sample,
+           sound.channel_count, static_cast<int>(round_half_up(sound_duration(&sound))));
+    fflush(stdout);
+  }
+}
+
+void write_output(SoundRecord& sound) {
+  const uint32_t bytes = settings.output_sample_bytes;
+  if (bytes != 0) {
+    sound.bits_per_sample = 8 * bytes;
+    sound.format_code = bytes <= 3 ? 1 : 3;
+  }
+  if (!settings.silent) printf("Writing output file '%s'... ", output_path);
+  const WavStatus status = sound_write_file(&sound, output_path);
+  if (status != 0) raise_error(status_to_error(status));
+  if (!settings.silent) printf("Done.\n");
+}
+
+}  // namespace
+
 void encode_audio() {
-  print_flush("Embedding is not built yet.\n");
-  raise_error(100);
+  if (input_path == nullptr || output_path == nullptr || payload_hex == nullptr) raise_error(24);
+  SoundRecord sound{};
+  read_input(sound);
+
+  if (settings.high_capacity && sound.sample_rate <= 15999) raise_error(14);
+  const RatePlan* row = rate_plan_find(sound.sample_rate, settings.high_capacity);
+  if (row == nullptr) raise_error(8);
+  const Geometry g = plan_geometry(*row, sound_length(&sound));
+  if ((settings.skip_first != 0 || settings.skip_last != 0) && !settings.silent)
+    printf("Skipping first %.2f and last %.2f seconds of audio.\n", static_cast<double>(g.m) * g.U / g.P,
+           static_cast<double>(g.h) * g.U / g.P);
+
+  const uint32_t q = settings.high_capacity ? 9 : 3;
+  BandBits bits = band_bits_build(payload_hex, q, g.Z);
+  const uint32_t w = bits.word_bits;
+  const int64_t marked = static_cast<int64_t>(g.Z) - g.m - g.h;
+  const int64_t copies = marked > 0 ? (marked * q + w - 1) / w : 0;
+  if (copies <= 4) raise_error(9);
+  if (copies <= 9) printf("WARNING: The audio stream is short: less than 10 copies of the watermark fit into.\n");
+  if (!settings.silent) {
+    // 3 S_p payload bits per code word of w channel bits, q bits per block, P / U blocks per second
+    const double bps =
+        std::floor(10.0 * bits.payload_symbols * (3.0 * q * g.P) / (static_cast<double>(g.U) * w) + 0.5) / 10;
+    printf("%d copies of the watermark payload to be embedded per channel (%.1f bps).\n", static_cast<int>(copies),
+           bps);
+    fflush(stdout);
+  }
+
+  for (uint32_t c = 0; c < sound.channel_count; ++c) {
+    if (!settings.silent) {
+      printf("Processing channel %d: ", static_cast<int>(c));
+      fflush(stdout);
+    }
+    sound.channels[c] = embed_channel(sound, c, g, bits);
+  }
+
+  write_output(sound);
+  sound_free_channels(&sound);
+  band_bits_free(bits);
 }

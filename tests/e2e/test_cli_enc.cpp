@@ -166,7 +166,7 @@ TEST(EncoderCli, RandomArgumentVectorsEndCleanly) {
 TEST(EncoderCli, EndOfRunLines) {
   TempDir dir;
   const std::string input = dir.file("in.wav");
-  ASSERT_EQ(run_process(SNVL_MAKE_SAMPLE_PATH, {input, "-seconds=12"}).exit_code, 0);
+  ASSERT_EQ(run_process(SNVL_MAKE_SAMPLE_PATH, {input, "-seconds=20"}).exit_code, 0);
   ProcessResult probe = run_enc({input, dir.file("probe.wav"), "12", "-nosplash"});
   if (core_missing(probe)) GTEST_SKIP() << "embedding core not built";
 

@@ -1,0 +1,187 @@
+#include "embed_band.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <vector>
+
+#include "incl_dsp.h"
+#include "incl_utils.h"
+
+namespace {
+
+// Small per-call tables; their sizes follow the lag range, never the signal.
+template <typename T>
+std::vector<T> table(size_t n, T fill = T()) {
+  try {
+    return std::vector<T>(n, fill);
+  } catch (const std::bad_alloc&) {
+    raise_error(1);
+  }
+}
+
+Real sample_or_zero(const RealVector* v, int64_t i) {
+  return i >= 0 && i < static_cast<int64_t>(v->count) ? v->data[i] : Real(0);
+}
+
+// Prominence of each maximum (want_maximum) or depth of each minimum, against
+// the nearest extremum of the other kind on either side (or the profile's
+// ends when there is none).
+void extremum_heights(const Real* score, const Real* marker, uint32_t last, const std::vector<uint32_t>& at,
+                      int want_maximum, std::vector<Real>& height) {
+  height.clear();
+  for (uint32_t i : at) {
+    uint32_t l = 0;
+    for (uint32_t p = i; p-- > 0;)
+      if (want_maximum ? marker[p] < 0 : marker[p] > 0) {
+        l = p;
+        break;
+      }
+    uint32_t r = last;
+    for (uint32_t p = i + 1; p <= last; ++p)
+      if (want_maximum ? marker[p] < 0 : marker[p] > 0) {
+        r = p;
+        break;
+      }
+    double a = want_maximum ? score[i] - score[l] : score[l] - score[i];
+    double b = want_maximum ? score[i] - score[r] : score[r] - score[i];
+    height.push_back(static_cast<Real>(min_double(a, b)));
+  }
+}
+
+}  // namespace
+
+int32_t choose_block_lag(Real* score, uint32_t u, int want_maximum) {
+  if (u == 0) return 0;
+  const uint32_t last = 2 * u;
+  Real lowest = score[0];
+  for (uint32_t i = 1; i <= last; ++i)
+    if (score[i] < lowest) lowest = score[i];
+  for (uint32_t i = 0; i <= last; ++i) score[i] -= lowest;
+
+  // Interior extrema; a plateau counts on its right end. A minimum at 0 gets
+  // the marker -0, which does not count as negative.
+  std::vector<Real> marker = table<Real>(last + 1, Real(0));
+  std::vector<uint32_t> maxima, minima;
+  maxima.reserve(u);
+  minima.reserve(u);
+  for (uint32_t i = 1; i < last; ++i) {
+    if (score[i - 1] >= score[i] && score[i] < score[i + 1]) {
+      minima.push_back(i);
+      marker[i] = -score[i];
+    } else if (score[i - 1] <= score[i] && score[i] > score[i + 1]) {
+      maxima.push_back(i);
+      marker[i] = score[i];
+    }
+  }
+  const std::vector<uint32_t>& at = want_maximum ? maxima : minima;
+  if (at.empty()) return 0;
+
+  std::vector<Real> value;
+  value.reserve(at.size());
+  extremum_heights(score, marker.data(), last, at, want_maximum, value);
+
+  Real largest = 0;
+  for (Real v : value)
+    if (std::fabs(v) > largest) largest = std::fabs(v);
+  const Real factor = Real(1) / largest;  // infinite when all are 0: NaNs, first extremum wins
+  for (size_t e = 0; e < value.size(); ++e) {
+    const double weight = 1.0 - std::fabs(static_cast<double>(at[e]) + 1.0 - u) / u;
+    value[e] = static_cast<Real>(static_cast<double>(value[e] * factor) * weight);
+  }
+
+  // Slots beyond the extrema hold 0; such a slot stands for the last extremum.
+  const uint32_t slots = last - 1;
+  uint32_t best = 0;
+  Real best_value = value[0];
+  for (uint32_t s = 1; s < slots; ++s) {
+    const Real v = s < value.size() ? value[s] : Real(0);
+    if (v > best_value) {
+      best_value = v;
+      best = s;
+    }
+  }
+  const uint32_t position = best < at.size() ? at[best] : at.back();
+  return static_cast<int32_t>(position) - static_cast<int32_t>(u);
+}
+
+RealVector* crossfade_window(uint32_t U, uint32_t L) {
+  RealVector* w = real_vector_new(U + 2 * L);
+  const Real top = static_cast<Real>(2.0 * L * L - 1.0);
+  // f: 0, j^2 for j = 1..L, then 2L^2 - (L - j)^2 for j = 1..L - 1
+  for (uint32_t j = 1; j <= L; ++j) w->data[j] = static_cast<Real>(j) * static_cast<Real>(j) / top;
+  for (uint32_t j = 1; j < L; ++j) {
+    const Real d = static_cast<Real>(L - j);
+    w->data[L + j] = (static_cast<Real>(2.0 * L * L) - d * d) / top;
+  }
+  for (uint32_t j = 2 * L; j < U; ++j) w->data[j] = 1;
+  for (uint32_t j = 0; j < 2 * L && U + j < w->count; ++j) w->data[U + j] = 1 - w->data[j];
+  return w;
+}
+
+ComplexVector* embed_band(const ComplexVector* band, const RealVector* env_ref, const RealVector* env_this,
+                          uint32_t U, uint32_t A, uint32_t L, const IntVector* bits, uint32_t Z, uint32_t k,
+                          uint32_t m, uint32_t h) {
+  const uint32_t n = band->re->count;
+  const int64_t g = round_half_away(static_cast<double>(U) / k);
+  const int64_t o = round_half_away(static_cast<double>(L) / k);
+  const int64_t u = round_half_away(static_cast<double>(A) / k);
+
+  std::vector<int32_t> shift = table<int32_t>(Z, 0);
+  const int64_t first = m;
+  const int64_t end = static_cast<int64_t>(Z) - h - 1;  // the last unskipped block is never searched
+  if (first < end && g - 4 * o >= 2 && u > 0) {
+    RealVector* taper = hann_window(static_cast<uint32_t>(g - 4 * o));
+    // Only every second envelope sample is summed: pack the even taper points,
+    // and this band's envelope by parity, so the inner loop runs over lags.
+    const int64_t terms = (taper->count + 1) / 2;
+    const int64_t span = u + terms + 1;
+    std::vector<Real> weight = table<Real>(terms), ref = table<Real>(terms), here = table<Real>(span);
+    std::vector<double> acc = table<double>(u + 1);
+    std::vector<Real> score = table<Real>(2 * u + 1);
+    for (int64_t jj = 0; jj < terms; ++jj) weight[jj] = taper->data[2 * jj];
+    real_vector_free(&taper);
+
+    for (int64_t b = first; b < end; ++b) {
+      const int64_t base = 3 * o + b * g;
+      for (int64_t jj = 0; jj < terms; ++jj) ref[jj] = sample_or_zero(env_ref, u + base + 2 * jj);
+      for (int parity = 0; parity < 2; ++parity) {
+        const int64_t lags = parity ? u : u + 1;  // s = 2p + parity up to 2u
+        for (int64_t q = 0; q < span; ++q) here[q] = sample_or_zero(env_this, base + parity + 2 * q);
+        for (int64_t p = 0; p < lags; ++p) acc[p] = 0;
+        for (int64_t jj = 0; jj < terms; ++jj) {
+          const Real wj = weight[jj], rj = ref[jj];
+          const Real* e = here.data() + jj;
+          for (int64_t p = 0; p < lags; ++p) {
+            const double product = e[p] * wj * rj;
+            acc[p] += product * product;
+          }
+        }
+        for (int64_t p = 0; p < lags; ++p) score[2 * p + parity] = static_cast<Real>(acc[p]);
+      }
+      const uint32_t t = static_cast<uint32_t>(b - first);
+      const int want_maximum = t < bits->count ? bits->data[t] != 0 : 1;
+      shift[b] = choose_block_lag(score.data(), static_cast<uint32_t>(u), want_maximum) * static_cast<int32_t>(k);
+    }
+  }
+
+  // Overlap-add of the (shifted) blocks, each read from its source start and
+  // written back at its own place.
+  RealVector* window = crossfade_window(U, L);
+  ComplexVector* out = complex_vector_new(n);
+  const Real* w = window->data;
+  const int64_t width = window->count;
+  for (uint32_t i = 0; i < Z; ++i) {
+    const int64_t D = static_cast<int64_t>(A) + static_cast<int64_t>(i) * U;
+    const int64_t source = D + shift[i];
+    const int64_t count = D < n ? std::min<int64_t>(width, n - D) : 0;
+    for (int64_t j = 0; j < count; ++j) {
+      const int64_t s = source + j;
+      if (s < 0 || s >= n) continue;
+      out->re->data[D + j] += band->re->data[s] * w[j];
+      out->im->data[D + j] += band->im->data[s] * w[j];
+    }
+  }
+  real_vector_free(&window);
+  return out;
+}

@@ -1,0 +1,38 @@
+// Writes one bit per block into one modulated band of one channel.
+//
+// For every searched block, the lag profile of the envelope of this band
+// (env_this, seen through a sine-squared taper) against the envelope of the
+// band below (env_ref) is measured over lags -u..u envelope samples; the block
+// is shifted so that the profile's most prominent interior maximum (bit 1) or
+// deepest interior minimum (bit 0) comes to lag zero. The shifted blocks are
+// windowed and overlap-added with crossfades of 2L samples.
+//
+// band: analytic band signal at the processing rate, n samples.
+// env_ref, env_this: envelope_magnitude at step k with 2 * round(U / k) zeros
+//   appended.
+// U, A, L: block length, largest shift and fade length in samples.
+// bits: entry t is the bit of block m + t (0 asks for a minimum).
+// Z blocks, of which the first m and the last h are never shifted; block
+//   Z - h - 1 is not searched either.
+// Returns a new ComplexVector of n samples; nothing of the inputs changes.
+// The caller keeps m + h below Z and U above 2L.
+#pragma once
+
+#include <cstdint>
+
+#include "incl_complex_func.h"
+#include "incl_int_func.h"
+#include "incl_real_func.h"
+
+ComplexVector* embed_band(const ComplexVector* band, const RealVector* env_ref, const RealVector* env_this,
+                          uint32_t U, uint32_t A, uint32_t L, const IntVector* bits, uint32_t Z, uint32_t k,
+                          uint32_t m, uint32_t h);
+
+// The lag (in envelope samples, -u..u) that brings the chosen extremum of a
+// lag profile of 2u + 1 points to zero; 0 when the profile has no interior
+// extremum of the wanted kind. The profile is changed (its minimum becomes 0).
+int32_t choose_block_lag(Real* profile, uint32_t u, int want_maximum);
+
+// The crossfade window of U + 2L samples: a quadratic fade-in over 2L samples,
+// U - 2L ones and the mirrored fade-out. Overlapping fades add up to 1.
+RealVector* crossfade_window(uint32_t U, uint32_t L);

@@ -1,0 +1,172 @@
+#include "embed_band.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "incl_utils.h"
+
+namespace {
+
+class EmbedBand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    real_vector_registry_reset();
+    int_vector_registry_reset();
+  }
+  void TearDown() override {
+    real_vector_registry_reset();
+    int_vector_registry_reset();
+  }
+};
+
+int32_t lag_of(std::vector<Real> profile, int want_maximum) {
+  const uint32_t u = static_cast<uint32_t>(profile.size() / 2);
+  return choose_block_lag(profile.data(), u, want_maximum);
+}
+
+}  // namespace
+
+TEST_F(EmbedBand, CrossfadeWindowShapeAndOverlap) {
+  RealVector* w = crossfade_window(10, 2);
+  const double expected[] = {0, 1.0 / 7, 4.0 / 7, 1, 1, 1, 1, 1, 1, 1, 1, 6.0 / 7, 3.0 / 7, 0};
+  ASSERT_EQ(w->count, 14u);
+  for (uint32_t i = 0; i < 14; ++i) EXPECT_NEAR(w->data[i], expected[i], 1e-6) << i;
+  real_vector_free(&w);
+
+  // Neighbouring blocks overlap by 2L samples: fade-out plus fade-in must be 1.
+  for (uint32_t L : {1u, 7u, 60u, 120u}) {
+    const uint32_t U = 25 * L;
+    w = crossfade_window(U, L);
+    for (uint32_t j = 0; j < 2 * L; ++j) EXPECT_NEAR(w->data[U + j] + w->data[j], 1.0, 1e-6) << L << " " << j;
+    real_vector_free(&w);
+  }
+}
+
+TEST_F(EmbedBand, LagChoiceFromProfile) {
+  struct Case {
+    const char* what;
+    std::vector<Real> profile;  // 2u + 1 points, position u is lag 0
+    int want_maximum;
+    int32_t lag;
+  };
+  const Case cases[] = {
+      {"single maximum at lag 0", {0, 1, 2, 3, 4, 3, 2, 1, 0}, 1, 0},
+      {"single maximum at lag +3", {0, 1, 2, 3, 4, 5, 6, 7, 3}, 1, 3},
+      {"single minimum at lag -2", {9, 8, 3, 6, 7, 8, 9, 9, 9}, 0, -2},
+      {"no interior maximum keeps the block", {0, 1, 2, 3, 4, 5, 6, 7, 8}, 1, 0},
+      {"no interior minimum keeps the block", {8, 7, 6, 5, 4, 3, 2, 1, 0}, 0, 0},
+      // Equal prominence and equal weight (positions 2 and 6 around u - 1 = 4):
+      // the lower position wins.
+      {"tie goes to the lower position", {0, 1, 5, 1, 0, 1, 5, 1, 0, 0, 0}, 1, -3},
+      // Both maxima lie below the left end, so both prominences are negative:
+      // a zero slot wins and stands for the last maximum.
+      {"negative prominences take the last maximum", {10, 0, 3, 1, 2, 0, 5}, 1, 1},
+      // The weight falls with the distance from lag -1: a nearer, smaller
+      // maximum beats a far, larger one.
+      {"weight favours lags near zero", {0, 0, 0, 4, 0, 0, 9, 0, 0}, 1, -1},
+      {"offset of the profile does not matter", {100, 101, 105, 101, 100, 101, 105, 101, 100, 100, 100}, 1, -3},
+  };
+  for (const Case& c : cases) EXPECT_EQ(lag_of(c.profile, c.want_maximum), c.lag) << c.what;
+}
+
+// Band and envelope fixture: U = 200, L = 8, A = 16, k = 2 (so g = 100,
+// o = 4, u = 8), n = 3000 samples, Z = 14 blocks.
+struct Fixture {
+  static constexpr uint32_t U = 200, L = 8, A = 16, k = 2, n = 3000, Z = 14;
+  static constexpr int64_t g = 100, o = 4, u = 8;
+  ComplexVector* band;
+  RealVector* env_ref;
+  RealVector* env_this;
+  IntVector* bits;
+
+  explicit Fixture(Real envelope_level) {
+    band = complex_vector_new(n);
+    for (uint32_t i = 0; i < n; ++i) {
+      band->re->data[i] = static_cast<Real>(std::sin(0.37 * i) + 0.001 * i);
+      band->im->data[i] = static_cast<Real>(std::cos(0.37 * i));
+    }
+    const uint32_t env_count = (n + k - 1) / k + 2 * g;
+    env_ref = real_vector_filled(env_count, envelope_level);
+    env_this = real_vector_filled(env_count, envelope_level);
+    for (uint32_t i = (n + k - 1) / k; i < env_count; ++i) env_ref->data[i] = env_this->data[i] = 0;
+    bits = int_vector_new(Z);
+  }
+  ~Fixture() { complex_vector_free(band); }
+  // Makes the lag profile of block b a single spike at position u + lag.
+  void spike(int64_t b, int64_t lag) {
+    const int64_t j0 = 40;  // even, inside the taper of g - 4o = 84 points
+    env_ref->data[u + 3 * o + b * g + j0] = 1;
+    env_this->data[3 * o + b * g + u + lag + j0] = 1;
+  }
+};
+
+TEST_F(EmbedBand, FlatProfilesReproduceTheBandInsideTheBlockSpan) {
+  Fixture f(1);  // constant envelopes: every profile is flat, nothing shifts
+  ComplexVector* out = embed_band(f.band, f.env_ref, f.env_this, f.U, f.A, f.L, f.bits, f.Z, f.k, 0, 0);
+  ASSERT_EQ(out->re->count, f.n);
+  const uint32_t start = f.A, end = f.A + f.Z * f.U + 2 * f.L;
+  for (uint32_t i = 0; i < f.n; ++i) {
+    if (i < start || i >= end) {
+      EXPECT_EQ(out->re->data[i], 0) << i;
+      EXPECT_EQ(out->im->data[i], 0) << i;
+    } else if (i >= start + 2 * f.L && i < f.A + f.Z * f.U) {
+      EXPECT_NEAR(out->re->data[i], f.band->re->data[i], 1e-5) << i;
+      EXPECT_NEAR(out->im->data[i], f.band->im->data[i], 1e-5) << i;
+    }
+  }
+  complex_vector_free(out);
+}
+
+TEST_F(EmbedBand, ShiftsOnlySearchedBlocksByTheChosenLag) {
+  Fixture f(0);  // silent envelopes: no extrema except where spiked
+  const uint32_t m = 1, h = 1;
+  for (uint32_t t = 0; t < f.Z; ++t) f.bits->data[t] = 1;
+  f.spike(0, 3);           // skipped block
+  f.spike(5, 3);           // searched block
+  f.spike(f.Z - 2, 3);     // last unskipped block: never searched
+  f.spike(f.Z - 1, 3);     // trailing skipped block
+  ComplexVector* out = embed_band(f.band, f.env_ref, f.env_this, f.U, f.A, f.L, f.bits, f.Z, f.k, m, h);
+  for (uint32_t b = 0; b < f.Z; ++b) {
+    const int64_t shift = b == 5 ? 3 * f.k : 0;
+    // Inside the block, away from the fades of its neighbours.
+    for (uint32_t i = f.A + b * f.U + 2 * f.L; i < f.A + (b + 1) * f.U; ++i) {
+      ASSERT_NEAR(out->re->data[i], f.band->re->data[i + shift], 1e-5) << "block " << b << " sample " << i;
+      ASSERT_NEAR(out->im->data[i], f.band->im->data[i + shift], 1e-5) << "block " << b << " sample " << i;
+    }
+  }
+  complex_vector_free(out);
+}
+
+TEST_F(EmbedBand, BitZeroSeeksTheMinimumAndInputsStayUnchanged) {
+  Fixture f(1);
+  // A dip in this band's envelope makes block 4's profile a single minimum
+  // at lag -2 (position u - 2).
+  for (int64_t j = 0; j < 84; j += 2) f.env_this->data[3 * f.o + 4 * f.g + f.u - 2 + j] = 0.5f;
+  std::vector<Real> before(f.band->re->data, f.band->re->data + f.n);
+  ComplexVector* out = embed_band(f.band, f.env_ref, f.env_this, f.U, f.A, f.L, f.bits, f.Z, f.k, 0, 0);
+  for (uint32_t i = f.A + 4 * f.U + 2 * f.L; i < f.A + 5 * f.U; ++i)
+    ASSERT_NEAR(out->re->data[i], f.band->re->data[i - 2 * f.k], 1e-5) << i;
+  EXPECT_EQ(std::vector<Real>(f.band->re->data, f.band->re->data + f.n), before);
+  complex_vector_free(out);
+}
+
+TEST_F(EmbedBand, RoundedBlockLengthsNeverReadPastTheEnvelopes) {
+  // U / k = 50.5 is rounded to 51 envelope samples, so the lag search runs
+  // ahead of the blocks by half a sample per block; over 1000 blocks it passes
+  // the zeros appended to the envelopes. Nothing outside them may be read
+  // (ASan watches), and the blocks beyond still come out.
+  const uint32_t U = 101, L = 4, A = 8, k = 2, Z = 1000, n = A + Z * U + L;
+  ComplexVector* band = complex_vector_new(n);
+  for (uint32_t i = 0; i < n; ++i) band->re->data[i] = static_cast<Real>(std::sin(0.01 * i));
+  const uint32_t real_part = (n + k - 1) / k, env_count = real_part + 2 * 51;
+  RealVector* env = real_vector_new(env_count);
+  for (uint32_t i = 0; i < real_part; ++i) env->data[i] = static_cast<Real>(1.5 + std::sin(0.05 * i));
+  IntVector* bits = int_vector_new(Z);
+  ComplexVector* out = embed_band(band, env, env, U, A, L, bits, Z, k, 0, 0);
+  ASSERT_EQ(out->re->count, n);
+  EXPECT_NE(out->re->data[A + (Z - 1) * U + U / 2], 0);
+  complex_vector_free(out);
+  complex_vector_free(band);
+}
