@@ -76,10 +76,10 @@ uint32_t block_checksum(const uint8_t* bytes, size_t length) {
   return ((a % checksum_modulus) << 16) | (b % checksum_modulus);
 }
 
+// The whole signal is summed: two versions of one song of equal length that
+// differ only after their opening must never share cached bands.
 uint32_t vector_fingerprint(const RealVector* v, uint32_t rate) {
-  const Real scaled = static_cast<Real>(v->count) * static_cast<Real>(0.1);
-  const uint64_t n = std::min<uint64_t>(static_cast<uint64_t>(round_half_up(scaled)), v->count);
-  return rate * block_checksum(reinterpret_cast<const uint8_t*>(v->data), n * sizeof(Real));
+  return rate * block_checksum(reinterpret_cast<const uint8_t*>(v->data), static_cast<size_t>(v->count) * sizeof(Real));
 }
 
 int cache_file_name(const char* folder, uint32_t fingerprint, uint32_t edge, uint32_t rate,

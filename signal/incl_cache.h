@@ -2,7 +2,7 @@
 // skips the anti-alias and band filtering.
 //
 // A result is keyed by the fingerprint of the signal that is filtered (a
-// checksum of its first tenth, times the rate), the edge in Hz and the rate.
+// checksum of all its samples, times the rate), the edge in Hz and the rate.
 // Files hold raw little-endian values without a header: a real result in Real
 // width, a complex result as single-precision floats, real part first. Every
 // part is stored in the order of cache_reorder, which is its own inverse.

@@ -67,22 +67,17 @@ TEST(BlockChecksum, KnownValues) {
   EXPECT_EQ(block_checksum(small.data(), small.size()), adler32(small.data(), static_cast<uint32_t>(small.size())));
 }
 
-TEST(VectorFingerprint, CoversTheFirstTenthOnly) {
+TEST(VectorFingerprint, CoversEverySample) {
   real_vector_registry_reset();
-  RealVector* v = ramp(25, 1);  // first round_half_up(2.5) = 3 elements
+  RealVector* v = ramp(25, 1);
   const uint32_t base = vector_fingerprint(v, 16000);
-  EXPECT_EQ(base, 16000u * block_checksum(reinterpret_cast<const uint8_t*>(v->data), 3 * sizeof(Real)));
+  EXPECT_EQ(base, 16000u * block_checksum(reinterpret_cast<const uint8_t*>(v->data), 25 * sizeof(Real)));
   EXPECT_NE(vector_fingerprint(v, 44100), base);
-  v->data[3] = 99;
-  v->data[24] = -99;
-  EXPECT_EQ(vector_fingerprint(v, 16000), base);
-  v->data[2] = 99;
+  v->data[24] = -99;  // a change near the end, after an equal opening
   EXPECT_NE(vector_fingerprint(v, 16000), base);
 
   RealVector* empty = real_vector_new(0);
   EXPECT_EQ(vector_fingerprint(empty, 8000), 8000u);  // checksum of nothing is 1
-  RealVector* five = ramp(5, 1);  // 0.5 rounds up: one element
-  EXPECT_EQ(vector_fingerprint(five, 1), block_checksum(reinterpret_cast<const uint8_t*>(five->data), sizeof(Real)));
   real_vector_registry_reset();
 }
 
