@@ -25,7 +25,7 @@
 // Adler-style sum in 32-bit arithmetic, reduced modulo 65521 around every
 // whole block of 8192 bytes.
 uint32_t block_checksum(const uint8_t* bytes, size_t length);
-// rate x checksum of the bytes of the first round(count x 0.1) elements.
+// rate x checksum of the bytes of all elements.
 uint32_t vector_fingerprint(const RealVector* v, uint32_t rate);
 
 // Writes "<folder>[/]snvl_cache_<number>.tmp" (or "snvl_cache_hc_<number>.tmp"
