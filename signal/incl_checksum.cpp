@@ -39,24 +39,29 @@ uint32_t pair_check_value(int32_t x, int32_t y) {
          (((uy >> 1) & 1) << 2) | (((uy >> 2) & 1) << 1) | (ux & 1);
 }
 
-// Check value of n symbols read through at(i); an odd count pairs the last
-// symbol with a zero.
-template <typename At>
-uint32_t check_value(uint32_t n, At at) {
-  uint32_t t = 0;
-  for (uint32_t i = 0; i < n; i += 2) t ^= pair_check_value(at(i), i + 1 < n ? at(i + 1) : 0);
-  return t;
-}
-
 // codeword_verify of the word rotated left by r, without building the rotation.
 int verify_rotated(const IntVector* word, uint32_t r, const IntVector* key) {
   uint32_t n = word->count;
   if (n < 5) return 0;
-  auto unkeyed = [&](uint32_t j) {
-    return mod8(static_cast<int64_t>(word->data[(j + r) % n]) - key->data[j % key->count]);
+  // Walk the rotated word and the cyclic key together; this runs for every
+  // rotation whose sum symbol matches.
+  uint32_t at = r % n, k = 0;
+  auto next_unkeyed = [&]() {
+    int32_t u = mod8(static_cast<int64_t>(word->data[at]) - key->data[k]);
+    if (++at == n) at = 0;
+    if (++k == key->count) k = 0;
+    return u;
   };
-  uint32_t t = check_value(n - 5, [&](uint32_t i) { return unkeyed(4 + i); });
-  return unkeyed(2) == static_cast<int32_t>(t & 7) && unkeyed(3) == static_cast<int32_t>(t >> 3);
+  next_unkeyed();
+  next_unkeyed();
+  int32_t c0 = next_unkeyed(), c1 = next_unkeyed();
+  uint32_t t = 0;
+  for (uint32_t i = 4; i + 1 < n; i += 2) {
+    int32_t x = next_unkeyed();
+    int32_t y = i + 2 < n ? next_unkeyed() : 0;
+    t ^= pair_check_value(x, y);
+  }
+  return c0 == static_cast<int32_t>(t & 7) && c1 == static_cast<int32_t>(t >> 3);
 }
 
 int unique_rotation_with_key(const IntVector* word, const IntVector* key) {
@@ -211,7 +216,9 @@ IntVector* payload_key() {
 }
 
 IntVector* codeword_check_pair(const IntVector* symbols) {
-  uint32_t t = check_value(symbols->count, [&](uint32_t i) { return symbols->data[i]; });
+  // An odd count pairs the last symbol with a zero.
+  uint32_t n = symbols->count, t = 0;
+  for (uint32_t i = 0; i < n; i += 2) t ^= pair_check_value(symbols->data[i], i + 1 < n ? symbols->data[i + 1] : 0);
   IntVector* pair = int_vector_new(2);
   pair->data[0] = static_cast<int32_t>(t & 7);
   pair->data[1] = static_cast<int32_t>(t >> 3);

@@ -1,0 +1,451 @@
+#include "incl_find_substr.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "incl_checksum.h"
+#include "incl_config.h"
+#include "incl_utils.h"
+
+RowTable row_table;
+PositionHistogram position_histogram;
+CandidatePool candidate_pool;
+
+namespace {
+
+// Parameters of the last payload_search, for the other operations.
+uint32_t kept_bits = 0;           // W
+uint32_t kept_payload_bytes = 0;
+uint32_t kept_alphabet = 0;       // values below it are counted; at most kHistogramBins
+
+// candidate_next keeps, for every pool row used as a base, its one-position
+// changes sorted by (loss, position, value), and a cursor past those whose
+// row is already in the pool. The pool only grows, so cursors only advance.
+// A change that is skipped names a distinct pool row other than the base, so
+// the first kMaxPoolRows changes of a base are all it can ever need.
+// A min-heap of (loss at the cursor, base) finds the best base; an entry whose
+// change has meanwhile entered the pool is advanced when it comes to the top.
+int64_t base_changes[kMaxPoolRows][kMaxPoolRows];  // loss * 2^20 + position * 2^10 + value
+uint32_t base_change_count[kMaxPoolRows];
+uint32_t base_cursor[kMaxPoolRows];
+uint32_t bases_listed = 0;
+int64_t base_heap[kMaxPoolRows];  // (loss + 2^14) * 2^10 + base
+uint32_t base_heap_size = 0;
+std::vector<int64_t> change_scratch;
+uint32_t last_change_base = 0, last_change_position = 0;  // of the row candidate_next wrote last
+
+// Open-addressing index of the pool rows. The row hash of the pool collides
+// often (rows that differ in a few positions), so the index uses a hash with
+// a pseudo-random weight per position; equal rows still compare entry by entry.
+constexpr uint32_t kPoolSlots = 4 * kMaxPoolRows;
+int32_t pool_slots[kPoolSlots];  // pool row index, or -1
+uint64_t pool_index_hash[kMaxPoolRows];
+uint32_t pool_indexed = 0;
+
+// Agreeing positions of every pool row with every received row; a row made by
+// candidate_next differs from its base in one position, so its counts follow
+// from the base's in one pass over the rows.
+uint16_t pool_matches[kMaxPoolRows][kMaxRows];
+
+constexpr int32_t kErasure = 8;
+constexpr int64_t kChangeScale = 1 << 20;
+
+struct HeldVector {
+  IntVector* v = nullptr;
+  HeldVector() = default;
+  explicit HeldVector(IntVector* x) : v(x) {}
+  HeldVector(const HeldVector&) = delete;
+  HeldVector& operator=(const HeldVector&) = delete;
+  ~HeldVector() { int_vector_free(&v); }
+};
+
+int64_t row_hash(const int32_t* row, uint32_t w) {
+  int64_t h = 0;
+  for (uint32_t j = 0; j < w; j++) h += 3 * static_cast<int64_t>(j) * row[j];
+  return h;
+}
+
+uint64_t position_weight(uint32_t j) {
+  uint64_t z = (j + 1) * 0x9E3779B97F4A7C15ull;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
+uint64_t index_hash(const int32_t* row, uint32_t w) {
+  uint64_t h = 0;
+  for (uint32_t j = 0; j < w; j++) h += position_weight(j) * static_cast<uint64_t>(static_cast<int64_t>(row[j]));
+  return h;
+}
+
+uint32_t slot_of(uint64_t hash) { return static_cast<uint32_t>(hash >> 40) % kPoolSlots; }
+
+void forget_pool_caches() {
+  bases_listed = 0;
+  base_heap_size = 0;
+  pool_indexed = 0;
+  std::fill(pool_slots, pool_slots + kPoolSlots, -1);
+}
+
+uint32_t pool_count() { return std::min(candidate_pool.count, kMaxPoolRows); }
+
+void index_new_pool_rows() {
+  uint32_t count = pool_count();
+  if (count < pool_indexed) forget_pool_caches();  // the pool was emptied behind our back
+  for (; pool_indexed < count; pool_indexed++) {
+    pool_index_hash[pool_indexed] = index_hash(candidate_pool.rows[pool_indexed], kept_bits);
+    uint32_t s = slot_of(pool_index_hash[pool_indexed]);
+    while (pool_slots[s] >= 0) s = (s + 1) % kPoolSlots;
+    pool_slots[s] = static_cast<int32_t>(pool_indexed);
+  }
+}
+
+// Whether the pool holds the base row with value v at position p.
+bool pool_holds_change(const int32_t* base, uint64_t base_hash, uint32_t p, int32_t v) {
+  uint64_t hash = base_hash + position_weight(p) * static_cast<uint64_t>(static_cast<int64_t>(v) - base[p]);
+  for (uint32_t s = slot_of(hash); pool_slots[s] >= 0; s = (s + 1) % kPoolSlots) {
+    uint32_t q = static_cast<uint32_t>(pool_slots[s]);
+    if (pool_index_hash[q] != hash) continue;
+    const int32_t* row = candidate_pool.rows[q];
+    bool equal = row[p] == v;
+    for (uint32_t j = 0; equal && j < kept_bits; j++) equal = j == p || row[j] == base[j];
+    if (equal) return true;
+  }
+  return false;
+}
+
+uint32_t bin_of(uint32_t p, int32_t v) {
+  return v >= 0 && static_cast<uint32_t>(v) < kept_alphabet ? position_histogram.bins[p][v] : 0;
+}
+
+void list_base_changes(uint32_t b) {
+  const int32_t* base = candidate_pool.rows[b];
+  try {
+    change_scratch.clear();
+    for (uint32_t p = 0; p < kept_bits; p++) {
+      int64_t own = bin_of(p, base[p]);
+      for (uint32_t v = 0; v < kept_alphabet; v++) {
+        uint32_t count = position_histogram.bins[p][v];
+        if (static_cast<int32_t>(v) == base[p] || count == 0) continue;
+        change_scratch.push_back((own - count) * kChangeScale + p * 1024 + v);
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    raise_error(1);
+  }
+  size_t keep = std::min<size_t>(change_scratch.size(), kMaxPoolRows);
+  std::nth_element(change_scratch.begin(), change_scratch.begin() + keep - (keep > 0), change_scratch.end());
+  std::sort(change_scratch.begin(), change_scratch.begin() + keep);
+  std::copy(change_scratch.begin(), change_scratch.begin() + keep, base_changes[b]);
+  base_change_count[b] = static_cast<uint32_t>(keep);
+  base_cursor[b] = 0;
+}
+
+uint32_t change_position(int64_t change) { return static_cast<uint32_t>((change & (kChangeScale - 1)) >> 10); }
+int32_t change_value(int64_t change) { return static_cast<int32_t>(change & 1023); }
+int64_t change_loss(int64_t change) { return (change - (change & (kChangeScale - 1))) / kChangeScale; }
+
+void push_base(uint32_t b) {
+  if (base_cursor[b] == base_change_count[b]) return;
+  int64_t loss = change_loss(base_changes[b][base_cursor[b]]);
+  base_heap[base_heap_size++] = (loss + (1 << 14)) * 1024 + b;
+  std::push_heap(base_heap, base_heap + base_heap_size, std::greater<int64_t>());
+}
+
+uint32_t pop_base() {
+  std::pop_heap(base_heap, base_heap + base_heap_size, std::greater<int64_t>());
+  return static_cast<uint32_t>(base_heap[--base_heap_size] & 1023);
+}
+
+// Agreeing positions of a pool row with every received row.
+void count_matches(const int32_t* row, uint16_t* matches) {
+  for (uint32_t r = 0; r < row_table.count; r++) {
+    const int32_t* received = row_table.rows[r];
+    uint32_t m = 0;
+    for (uint32_t p = 0; p < kept_bits; p++) m += received[p] == row[p] && received[p] >= 0 && received[p] != kErasure;
+    matches[r] = static_cast<uint16_t>(m);
+  }
+}
+
+bool counts_as_match(int32_t received, int32_t value) { return received == value && received >= 0 && received != kErasure; }
+
+void count_matches_from_base(uint32_t j, uint32_t base, uint32_t p) {
+  int32_t old_value = candidate_pool.rows[base][p], new_value = candidate_pool.rows[j][p];
+  for (uint32_t r = 0; r < row_table.count; r++) {
+    int32_t received = row_table.rows[r][p];
+    pool_matches[j][r] = static_cast<uint16_t>(pool_matches[base][r] - counts_as_match(received, old_value) +
+                                               counts_as_match(received, new_value));
+  }
+}
+
+double agreement_of_matches(const uint16_t* matches) {
+  uint32_t rows = row_table.count, w = kept_bits;
+  uint64_t sum = 0;
+  for (uint32_t r = 0; r < rows; r++) sum += static_cast<uint64_t>(matches[r]) * matches[r];
+  return static_cast<double>(sum) / (static_cast<double>(w) * w * rows);
+}
+
+// Sum over the rows of (positions agreeing with the row)^2, over W^2 R.
+double agreement(const int32_t* row) {
+  if (row_table.count == 0 || kept_bits == 0) return 0;
+  static uint16_t matches[kMaxRows];
+  count_matches(row, matches);
+  return agreement_of_matches(matches);
+}
+
+// Cuts the stream into rows (at most kMaxRows) and counts the votes.
+void fill_rows(const IntVector* stream, uint32_t w) {
+  uint32_t n = stream ? stream->count : 0;
+  uint64_t used = std::min<uint64_t>(n, static_cast<uint64_t>(kMaxRows) * w);
+  uint32_t rows = static_cast<uint32_t>((used + w - 1) / w);
+  for (uint32_t p = 0; p < w; p++) std::fill(position_histogram.bins[p], position_histogram.bins[p] + kept_alphabet, 0u);
+  for (uint64_t t = 0; t < used; t++) {
+    int32_t e = stream->data[t];
+    uint32_t r = static_cast<uint32_t>(t / w), p = static_cast<uint32_t>(t % w);
+    row_table.rows[r][p] = e < 0 ? -1 : e;
+    if (e >= 0 && static_cast<uint32_t>(e) < kept_alphabet) position_histogram.bins[p][e]++;
+  }
+  for (uint64_t t = used; t < static_cast<uint64_t>(rows) * w; t++) row_table.rows[t / w][t % w] = -1;
+  row_table.count = rows;
+}
+
+void thin_vote(uint32_t w) {
+  for (uint32_t p = 0; p < w; p++) {
+    uint32_t* bins = position_histogram.bins[p];
+    uint32_t m = *std::max_element(bins, bins + kept_alphabet);
+    double floor = static_cast<double>(m) * 2.0 / 3.0;
+    for (uint32_t v = 0; v < kept_alphabet; v++)
+      if (static_cast<double>(bins[v]) < floor) bins[v] = 0;
+  }
+}
+
+// Candidate 0: the most counted value of every position (the smallest on
+// equal counts); false when a position has no counted value.
+bool majority_row(uint32_t w, int32_t* row) {
+  for (uint32_t p = 0; p < w; p++) {
+    const uint32_t* bins = position_histogram.bins[p];
+    uint32_t best = 0;
+    for (uint32_t v = 1; v < kept_alphabet; v++)
+      if (bins[v] > bins[best]) best = v;
+    if (bins[best] == 0) return false;
+    row[p] = static_cast<int32_t>(best);
+  }
+  return true;
+}
+
+void add_pool_row_hash() {
+  uint32_t n = candidate_pool.count;
+  candidate_pool.hash[n] = row_hash(candidate_pool.rows[n], kept_bits);
+  candidate_pool.count = n + 1;
+}
+
+void print_trace(const char* what, uint32_t rank, uint32_t rows, const Candidate& e, double a) {
+  if (!settings.show_candidates_detailed) return;
+  std::printf("\ndeb: watermark (solution: %d/%d/%d): %s (%d%%), %s\n", static_cast<int>(rank),
+              static_cast<int>(candidate_pool.count), static_cast<int>(rows), e.hex, round_half_away(100 * a), what);
+}
+
+void print_factor(double f, const Candidate& e) {
+  if (settings.show_candidates_detailed) std::printf("factor: %f -> final: (%d%%)\n", f, round_half_away(100 * e.score));
+}
+
+// Rank of the pool rows: highest agreement first, equal scores in pool order.
+std::vector<uint32_t> rank_pool(std::vector<double>& scores) {
+  std::vector<uint32_t> order(scores.size());
+  for (uint32_t i = 0; i < order.size(); i++) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return scores[a] > scores[b]; });
+  return order;
+}
+
+}  // namespace
+
+void payload_search_reset() {
+  std::memset(&row_table, 0, sizeof row_table);
+  std::memset(&position_histogram, 0, sizeof position_histogram);
+  std::memset(&candidate_pool, 0, sizeof candidate_pool);
+  kept_bits = kept_payload_bytes = kept_alphabet = 0;
+  forget_pool_caches();
+  std::vector<int64_t>().swap(change_scratch);
+}
+
+void payload_search(const IntVector* stream, uint32_t code_word_bits, uint32_t payload_bytes, int alphabet_size,
+                    CandidateTable* table, int odd_word) {
+  // Only the rows, positions and values below these bounds are read later,
+  // so only they are rebuilt.
+  kept_bits = code_word_bits <= kMaxCodeWordBits ? code_word_bits : 0;
+  kept_payload_bytes = payload_bytes;
+  kept_alphabet = static_cast<uint32_t>(std::clamp(alphabet_size, 0, static_cast<int>(kHistogramBins)));
+  row_table.count = 0;
+  candidate_pool.count = 0;
+  forget_pool_caches();
+  uint32_t w = kept_bits;
+  if (w == 0) return;
+
+  fill_rows(stream, w);
+  if (kept_alphabet == 0) return;  // nothing is counted
+  thin_vote(w);
+  if (row_table.count == 0 || !majority_row(w, candidate_pool.rows[0])) return;
+  add_pool_row_hash();
+  count_matches(candidate_pool.rows[0], pool_matches[0]);
+
+  while (candidate_pool.count < kMaxPoolRows && candidate_pool.count < settings.max_payload_candidates &&
+         table->count <= kMaxCandidates - 1) {
+    uint32_t j = candidate_pool.count;
+    if (!candidate_next(candidate_pool.rows[j])) break;
+    add_pool_row_hash();
+    count_matches_from_base(j, last_change_base, last_change_position);
+  }
+
+  uint32_t pool = candidate_pool.count, rows = row_table.count;
+  std::vector<double> scores;
+  std::vector<uint32_t> order;
+  try {
+    scores.resize(pool);
+    for (uint32_t j = 0; j < pool; j++) scores[j] = agreement_of_matches(pool_matches[j]);
+    order = rank_pool(scores);
+  } catch (const std::bad_alloc&) {
+    raise_error(1);
+  }
+
+  for (uint32_t s = 0; s < pool && s < rows; s++) {
+    const int32_t* row = candidate_pool.rows[order[s]];
+    if (!candidate_quick_test(row)) continue;
+    uint32_t before = table->count;
+    candidate_validate(table, row, odd_word);
+    if (table->count == before) continue;
+    Candidate& e = table->entries[table->count - 1];
+    double a = e.score;
+    double f = 1 - static_cast<double>(pool) / 1024;
+    if (settings.early_stop == 1 && a > settings.stop_score[payload_bytes]) {
+      print_trace("ALL CHECKS OK, stopping search (> thresh.)", s, rows, e, a);
+      settings.sync_candidate_budget = 0;
+      e.score = a * f;
+      print_factor(f, e);
+      return;
+    }
+    if (a > settings.min_score[payload_bytes]) {
+      print_trace("ALL CHECKS OK (> min. thresh.), but still continue...", s, rows, e, a);
+    } else {
+      print_trace("ALL CHECKS OK, could not stop ( < min. thresh.), continue...", s, rows, e, a);
+      settings.sync_candidate_budget++;
+    }
+    e.score = a * f;
+    print_factor(f, e);
+  }
+}
+
+int candidate_next(int32_t* output_row) {
+  index_new_pool_rows();
+  uint32_t count = pool_count();
+  for (; bases_listed < count; bases_listed++) {
+    list_base_changes(bases_listed);
+    push_base(bases_listed);
+  }
+  while (base_heap_size > 0) {
+    uint32_t b = pop_base();
+    const int32_t* base = candidate_pool.rows[b];
+    int64_t change = base_changes[b][base_cursor[b]];
+    if (pool_holds_change(base, pool_index_hash[b], change_position(change), change_value(change))) {
+      base_cursor[b]++;
+      push_base(b);
+      continue;
+    }
+    push_base(b);  // stays the base's best until its row enters the pool
+    std::memcpy(output_row, base, kept_bits * sizeof(int32_t));
+    output_row[change_position(change)] = change_value(change);
+    last_change_base = b;
+    last_change_position = change_position(change);
+    return 1;
+  }
+  return 0;
+}
+
+int candidate_quick_test(const int32_t* row) {
+  HeldVector bits(int_vector_from_array(row, kept_bits));
+  HeldVector symbols(bits_to_symbols(bits.v));
+  return codeword_unique_rotation(symbols.v);
+}
+
+int candidate_validate(CandidateTable* table, const int32_t* row, int odd_word) {
+  HeldVector key(payload_key());
+  if (row_table.count == 0) return 0;
+  double score = agreement(row);
+  if (score < 0.1) return 0;
+  HeldVector bits(int_vector_from_array(row, kept_bits));
+  HeldVector symbols(bits_to_symbols(bits.v));
+  uint32_t n = symbols.v->count;
+  for (uint32_t r = 0; r < n; r += 2) {
+    HeldVector rotated(int_vector_rotate_left(symbols.v, r));
+    if (!codeword_verify(rotated.v)) continue;
+    HeldVector plain(int_vector_prefix(rotated.v, n - 1));
+    symbols_sub_key(plain.v, key.v);
+    HeldVector payload(int_vector_tail(plain.v, n - 5));
+    HeldVector rebuilt(codeword_build(payload.v));
+    // The sum symbol is compared too: only a rotation that is itself a valid
+    // word may give the payload, so no other rotation can speak for the row.
+    if (rebuilt.v->data[n - 1] != rotated.v->data[n - 1]) continue;
+    HeldVector rebuilt_plain(int_vector_prefix(rebuilt.v, n - 1));
+    symbols_sub_key(rebuilt_plain.v, key.v);
+    if (!int_vector_equal(rebuilt_plain.v, plain.v)) continue;
+    if (odd_word == 1) {
+      if (payload.v->count == 0 || payload.v->data[payload.v->count - 1] != 0) continue;
+      HeldVector unpadded(int_vector_prefix(payload.v, payload.v->count - 1));
+      std::swap(payload.v, unpadded.v);
+    }
+    char text[2 * kCandidateHexSize];  // ceil(3 * 321 / 4) digits at most
+    symbols_to_hex(payload.v, text);
+    size_t length = std::strlen(text), start = 0;
+    while (length - start > 2 * static_cast<size_t>(kept_payload_bytes) && text[start] == '0') start++;
+    if (length - start != 2 * static_cast<size_t>(kept_payload_bytes)) continue;
+    if (table->count >= kMaxCandidates) return 0;
+    Candidate& e = table->entries[table->count];
+    e.score = score;
+    e.symbols = int_vector_from_array(row, kept_bits);
+    std::memset(e.hex, 0, sizeof e.hex);
+    std::memcpy(e.hex, text + start, length - start);
+    table->count++;
+    return 1;
+  }
+  return 0;
+}
+
+int candidate_order(const Candidate* a, const Candidate* b) {
+  if (a->score > b->score) return -1;
+  if (a->score == b->score) return 0;
+  return 1;
+}
+
+void candidate_table_sort(CandidateTable* table) {
+  // Insertion sort: safe with a comparator that is not a strict weak order
+  // (scores that are not numbers).
+  uint32_t n = std::min(table->count, kMaxCandidates);
+  for (uint32_t i = 1; i < n; i++)
+    for (uint32_t j = i; j > 0 && candidate_order(&table->entries[j], &table->entries[j - 1]) < 0; j--)
+      std::swap(table->entries[j], table->entries[j - 1]);
+}
+
+void candidate_table_merge(CandidateTable* into, CandidateTable* from) {
+  for (uint32_t i = std::min(from->count, kMaxCandidates); i-- > 0;) {
+    Candidate& e = from->entries[i];
+    Candidate* same = nullptr;
+    for (uint32_t j = 0; j < into->count && !same; j++)
+      if (std::strcmp(into->entries[j].hex, e.hex) == 0) same = &into->entries[j];
+    if (same) {
+      same->score += e.score;
+    } else if (into->count < kMaxCandidates) {
+      Candidate& added = into->entries[into->count++];
+      added.score = e.score;
+      added.symbols = e.symbols ? int_vector_copy(e.symbols) : nullptr;
+      std::memcpy(added.hex, e.hex, sizeof added.hex);
+    } else {
+      std::printf("Result table overflow\n");
+    }
+    int_vector_free(&e.symbols);
+    e.score = 0;
+    std::memset(e.hex, 0, sizeof e.hex);
+  }
+  from->count = 0;
+}

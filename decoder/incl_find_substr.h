@@ -1,0 +1,75 @@
+// Payload search: turns a received stream of channel bits (0, 1, 8 for an
+// erasure, negative for nothing received) that repeats the code word from an
+// arbitrary position into verified payload candidates.
+//
+// The stream is cut into rows of one code-word length W and voted position by
+// position. Candidate rows are the majority row and then rows that differ from
+// an earlier candidate in the position where the vote was least clear. Each is
+// scored by its agreement with the received rows; the best are checked against
+// the code word's rules, rebuilt from their own payload symbols and, when the
+// rebuild matches, entered into the CandidateTable with the payload as
+// hexadecimal text.
+//
+// The work tables are process-wide and of fixed size (the search is not
+// re-entrant); every call rebuilds the parts it reads.
+#pragma once
+
+#include <cstdint>
+
+#include "incl_int_func.h"
+
+constexpr uint32_t kMaxRows = 4096;
+constexpr uint32_t kMaxCodeWordBits = 978;  // code word of a 120-byte payload
+constexpr uint32_t kHistogramBins = 1024;
+constexpr uint32_t kMaxPoolRows = 512;
+constexpr uint32_t kMaxCandidates = 16;
+// 2 x 120 digits, one spare and the terminator (as wide as the decoder's result).
+constexpr uint32_t kCandidateHexSize = 2 * 120 + 2;
+
+struct RowTable {
+  uint32_t count;  // rows in use
+  int32_t rows[kMaxRows][kMaxCodeWordBits];
+};
+
+struct PositionHistogram {
+  uint32_t bins[kMaxCodeWordBits][kHistogramBins];  // [position][value]: rows holding value there
+};
+
+struct CandidatePool {
+  uint32_t count;
+  int32_t rows[kMaxPoolRows][kMaxCodeWordBits];
+  int64_t hash[kMaxPoolRows];  // sum of 3 * j * row[j], to find equal rows quickly
+};
+
+struct Candidate {
+  double score;
+  IntVector* symbols;  // copy of the validated row (W channel bits); owned by the entry
+  char hex[kCandidateHexSize];
+};
+
+struct CandidateTable {
+  uint32_t count;  // at most kMaxCandidates
+  Candidate entries[kMaxCandidates];
+};
+
+extern RowTable row_table;
+extern PositionHistogram position_histogram;
+extern CandidatePool candidate_pool;
+
+// Adds the stream's validated payloads to the table (which it never empties)
+// and may change settings.sync_candidate_budget: 0 to stop after a sure
+// result, + 1 for a validated candidate too weak to stop on.
+void payload_search(const IntVector* stream, uint32_t code_word_bits, uint32_t payload_bytes, int alphabet_size,
+                    CandidateTable* table, int odd_word);
+
+// These work on the tables and parameters of the last payload_search.
+int candidate_next(int32_t* output_row);       // 1 when a new pool row was written
+int candidate_quick_test(const int32_t* row);  // 1 when the packed row has exactly one valid rotation
+int candidate_validate(CandidateTable* table, const int32_t* row, int odd_word);  // 1 when an entry was added
+
+int candidate_order(const Candidate* a, const Candidate* b);  // -1 a first, 0 equal, 1 otherwise
+void candidate_table_sort(CandidateTable* table);             // highest score first
+void candidate_table_merge(CandidateTable* into, CandidateTable* from);  // from ends empty
+
+// Clears the work tables, the kept parameters and the caches (for tests).
+void payload_search_reset();

@@ -1,0 +1,486 @@
+#include "incl_find_substr.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "capture_stdout.h"
+#include "dec_arguments.h"
+#include "incl_config.h"
+#include "payload_words.h"
+#include "received_streams.h"
+#include "result_selection.h"
+
+namespace {
+
+using Ints = std::vector<int32_t>;
+
+constexpr double kCleanScore = 1 - 1.0 / 1024;  // agreement 1 with a pool of one row
+
+class PayloadSearch : public testing::Test {
+ protected:
+  CandidateTable table{};
+
+  void SetUp() override {
+    int_vector_registry_reset();
+    settings_reset();
+    payload_search_reset();
+  }
+  void TearDown() override {
+    empty_table();
+    int_vector_registry_reset();
+  }
+
+  void empty_table() {
+    for (Candidate& e : table.entries) int_vector_free(&e.symbols);
+    std::memset(&table, 0, sizeof table);
+  }
+
+  void search(const Ints& stream, uint32_t bytes, int odd_word) {
+    IntVector* v = int_vector_of(stream);
+    payload_search(v, code_word_bits_for(bytes), bytes, 8, &table, odd_word);
+    int_vector_free(&v);
+  }
+  void search(const Ints& stream, uint32_t bytes) { search(stream, bytes, odd_word_for(bytes)); }
+
+  std::vector<std::string> texts() const {
+    std::vector<std::string> out;
+    for (uint32_t i = 0; i < table.count; i++) out.push_back(table.entries[i].hex);
+    return out;
+  }
+
+  void add_dummy_entries(uint32_t n) {
+    for (uint32_t i = 0; i < n; i++) {
+      Candidate& e = table.entries[table.count++];
+      e.score = 0.2;
+      e.symbols = int_vector_new(1);
+      std::snprintf(e.hex, sizeof e.hex, "%02X", i);
+    }
+  }
+};
+
+Ints clean_copies(const std::string& hex, size_t start_symbol, size_t copies) {
+  std::mt19937 unused(0);
+  return received_stream(payload_channel_bits(hex), 3 * start_symbol, copies, unused);
+}
+
+// Payloads of the sizes whose words differ in shape: no pad symbol (1, 3, 30
+// bytes), pad symbol (2, 4, 5 bytes), the largest.
+std::vector<std::string> payloads_of_every_shape() {
+  std::mt19937 rng(99);
+  std::vector<std::string> out = {"AB", "00", "FF", "0000", "FFFFFFFF"};
+  for (unsigned bytes : {1u, 2u, 3u, 4u, 5u, 30u, 120u}) out.push_back(random_hex_payload(rng, bytes));
+  return out;
+}
+
+}  // namespace
+
+TEST_F(PayloadSearch, StreamIsCutIntoRowsOfOneWord) {
+  Ints word = payload_channel_bits("AB");  // 24 bits
+  struct Case {
+    size_t entries;
+    uint32_t rows;
+  } cases[] = {{0, 0}, {1, 1}, {24, 1}, {48, 2}, {49, 3}};
+  for (const Case& c : cases) {
+    Ints stream(c.entries);
+    for (size_t t = 0; t < c.entries; t++) stream[t] = word[t % 24];
+    search(stream, 1);
+    EXPECT_EQ(row_table.count, c.rows) << c.entries << " entries";
+  }
+  // The last row is completed with -1; negative entries are stored as -1.
+  Ints stream = clean_copies("AB", 0, 2);
+  stream[5] = -7;
+  stream.push_back(word[0]);
+  search(stream, 1);
+  EXPECT_EQ(row_table.rows[0][5], -1);
+  EXPECT_EQ(row_table.rows[2][0], word[0]);
+  for (int p = 1; p < 24; p++) EXPECT_EQ(row_table.rows[2][p], -1) << p;
+}
+
+TEST_F(PayloadSearch, EmptyOrFullyErasedPositionsGiveNothing) {
+  search({}, 1);
+  EXPECT_EQ(table.count, 0u);
+  EXPECT_EQ(candidate_pool.count, 0u);
+
+  Ints stream = clean_copies("AB", 0, 5);
+  for (size_t t = 9; t < stream.size(); t += 24) stream[t] = 8;
+  search(stream, 1);
+  EXPECT_EQ(table.count, 0u);
+  EXPECT_EQ(candidate_pool.count, 0u);
+}
+
+TEST_F(PayloadSearch, CleanCopiesFromEveryEvenSymbolGiveThePayload) {
+  for (const std::string& hex : payloads_of_every_shape()) {
+    size_t symbols = code_word_bits_for(hex.size() / 2) / 3;
+    for (size_t start = 0; start < symbols; start += 2) {
+      settings.sync_candidate_budget = 6;
+      search(clean_copies(hex, start, 3), hex.size() / 2);
+      ASSERT_EQ(texts(), std::vector<std::string>{hex}) << "start symbol " << start;
+      EXPECT_EQ(table.entries[0].score, kCleanScore);
+      EXPECT_EQ(candidate_pool.count, 1u);
+      EXPECT_EQ(settings.sync_candidate_budget, 0u);  // sure enough to stop
+      empty_table();
+    }
+  }
+}
+
+TEST_F(PayloadSearch, CleanCopiesFromAnOddSymbolGiveNothing) {
+  // Only even rotations are read, and only a rotation that is itself the
+  // row's one valid word may give a payload: an odd start gives none at all.
+  for (const std::string& hex : payloads_of_every_shape()) {
+    size_t symbols = code_word_bits_for(hex.size() / 2) / 3;
+    for (size_t start = 1; start < symbols; start += 2) {
+      search(clean_copies(hex, start, 3), hex.size() / 2);
+      ASSERT_EQ(texts(), std::vector<std::string>{}) << hex << " from symbol " << start;
+    }
+  }
+}
+
+TEST_F(PayloadSearch, DamagedCopiesStillGiveTheRightPayloadOnly) {
+  struct Case {
+    uint32_t bytes, copies;
+    Damage damage;
+  } cases[] = {
+      {4, 10, {0.30, 0}},    {4, 10, {0, 0.10}},  {4, 40, {0.05, 0.03}}, {4, 200, {0.05, 0.03}},
+      {30, 10, {0.30, 0}},   {30, 10, {0, 0.05}}, {30, 40, {0.05, 0.03}}, {120, 40, {0.05, 0.03}},
+  };
+  for (const Case& c : cases) {
+    for (unsigned seed = 0; seed < 10; seed++) {
+      std::mt19937 rng(seed);
+      std::string hex = random_hex_payload(rng, c.bytes);
+      Ints bits = payload_channel_bits(hex);
+      size_t start = 6 * (rng() % (bits.size() / 6));
+      search(received_stream(bits, start, c.copies, rng, c.damage), c.bytes);
+      EXPECT_EQ(texts(), std::vector<std::string>{hex})
+          << c.bytes << " bytes, " << c.copies << " copies, erasures " << c.damage.erasures << ", flips "
+          << c.damage.flips << ", seed " << seed;
+      empty_table();
+    }
+  }
+}
+
+TEST_F(PayloadSearch, RandomBitsPassNoSelection) {
+  struct Case {
+    uint32_t bytes, rows;
+    double erasures;
+  } cases[] = {{1, 5, 0}, {1, 40, 0.1}, {4, 5, 0}, {4, 40, 0.1}, {30, 8, 0}, {30, 40, 0.1}};
+  for (const Case& c : cases) {
+    payload_bytes = static_cast<int32_t>(c.bytes);
+    uint32_t w = code_word_bits_for(c.bytes);
+    for (unsigned seed = 0; seed < 60; seed++) {
+      std::mt19937 rng(1000 * c.bytes + seed);
+      std::uniform_real_distribution<double> uniform(0, 1);
+      Ints stream(c.rows * w);
+      for (int32_t& e : stream) e = uniform(rng) < c.erasures ? 8 : static_cast<int32_t>(rng() % 2);
+      search(stream, c.bytes);
+      EXPECT_EQ(select_result(&table), 0) << c.bytes << " bytes, " << c.rows << " rows, seed " << seed << ": "
+                                          << result_hex;
+      list_and_empty_candidates(&table);
+    }
+  }
+}
+
+TEST_F(PayloadSearch, StreamBeyond4096RowsIsCut) {
+  // Rows after the 4096th would outvote the payload if they were counted.
+  Ints stream = clean_copies("AB", 0, 4096);
+  Ints other = clean_copies("CD", 0, 5000);
+  stream.insert(stream.end(), other.begin(), other.end());
+  search(stream, 1);
+  EXPECT_EQ(row_table.count, 4096u);
+  EXPECT_EQ(texts(), std::vector<std::string>{"AB"});
+}
+
+TEST_F(PayloadSearch, FullTableTakesNoMoreEntries) {
+  add_dummy_entries(15);
+  search(clean_copies("AB", 0, 3), 1);
+  EXPECT_EQ(table.count, 16u);
+  EXPECT_STREQ(table.entries[15].hex, "AB");
+
+  empty_table();
+  add_dummy_entries(16);
+  Ints stream = clean_copies("AB", 0, 5);
+  for (size_t t : {7, 24 + 7}) stream[t] = 1 - stream[t];  // 3 : 2 vote at position 7
+  search(stream, 1);
+  EXPECT_EQ(table.count, 16u);
+  EXPECT_EQ(candidate_pool.count, 1u);  // no rows beyond candidate 0 are made
+  EXPECT_EQ(candidate_validate(&table, candidate_pool.rows[0], 0), 0);
+}
+
+TEST_F(PayloadSearch, PadSymbolMustBeZeroAndIsDropped) {
+  Ints payload = padded_payload_symbols("BEEF");  // 6 symbols and the pad
+  ASSERT_EQ(payload.size(), 7u);
+  struct Case {
+    int32_t pad;
+    int odd_word;
+    std::vector<std::string> expected;
+  } cases[] = {{0, 1, {"BEEF"}}, {5, 1, {}}, {1, 1, {}}};
+  for (const Case& c : cases) {
+    payload.back() = c.pad;
+    IntVector* p = int_vector_of(payload);
+    IntVector* word = codeword_build(p);
+    IntVector* bits = symbols_to_bits(word);
+    std::mt19937 unused(0);
+    search(received_stream(int_values(bits), 0, 3, unused), 2, c.odd_word);
+    EXPECT_EQ(texts(), c.expected) << "pad " << c.pad;
+    empty_table();
+    int_vector_free(&p);
+    int_vector_free(&word);
+    int_vector_free(&bits);
+  }
+  // Without a pad symbol the leading zero digit of the three-symbol groups goes.
+  search(clean_copies("0A", 0, 3), 1);
+  EXPECT_EQ(texts(), std::vector<std::string>{"0A"});
+}
+
+TEST_F(PayloadSearch, UnclearVotesAreProposedInOrderOfLoss) {
+  // Nine copies of a 1-byte word; position 5 votes 5 : 4 (loss 1), position
+  // 17 votes 4 : 4 with one erasure (loss 0, the smaller value wins the tie).
+  Ints word = payload_channel_bits("AB");
+  Ints stream = clean_copies("AB", 0, 9);
+  for (int r = 0; r < 4; r++) stream[24 * r + 5] = 1 - word[5];
+  for (int r = 0; r < 4; r++) stream[24 * r + 17] = 1 - word[17];
+  stream[24 * 8 + 17] = 8;
+  search(stream, 1);
+
+  Ints row0 = word;
+  row0[17] = 0;
+  Ints row1 = row0, row2 = row0, row3 = row0;
+  row1[17] = 1;  // loss 0 from row 0
+  row2[5] = 1 - word[5];  // loss 1 from row 0 (the earlier base of equal loss)
+  row3[17] = 1, row3[5] = 1 - word[5];  // loss 0 from row 2
+  std::vector<Ints> expected = {row0, row1, row2, row3};
+  ASSERT_EQ(candidate_pool.count, expected.size());
+  for (size_t j = 0; j < expected.size(); j++)
+    EXPECT_EQ(Ints(candidate_pool.rows[j], candidate_pool.rows[j] + 24), expected[j]) << "pool row " << j;
+  int32_t row[kMaxCodeWordBits];
+  EXPECT_EQ(candidate_next(row), 0);
+  EXPECT_EQ(texts(), std::vector<std::string>{"AB"});
+}
+
+namespace {
+
+// candidate_next as a direct search over all bases, positions and values.
+bool direct_next(uint32_t w, uint32_t pool, Ints& out) {
+  auto in_pool = [&](const Ints& row) {
+    for (uint32_t q = 0; q < pool; q++)
+      if (std::equal(row.begin(), row.end(), candidate_pool.rows[q])) return true;
+    return false;
+  };
+  long best = 100000000;
+  bool found = false;
+  for (uint32_t b = 0; b < pool; b++) {
+    const int32_t* base = candidate_pool.rows[b];
+    long local = 100000000;
+    Ints candidate;
+    for (uint32_t p = 0; p < w; p++) {
+      for (int32_t v = 0; v < 8; v++) {
+        if (v == base[p] || position_histogram.bins[p][v] == 0) continue;
+        long loss = static_cast<long>(position_histogram.bins[p][base[p]]) - position_histogram.bins[p][v];
+        if (loss >= local) continue;
+        Ints row(base, base + w);
+        row[p] = v;
+        if (in_pool(row)) continue;
+        candidate = row;
+        local = loss;
+      }
+    }
+    if (!candidate.empty() && local < best) {
+      best = local;
+      out = candidate;
+      found = true;
+    }
+  }
+  return found;
+}
+
+}  // namespace
+
+TEST_F(PayloadSearch, PoolGrowsAsTheDirectSearchWould) {
+  struct Case {
+    uint32_t bytes, rows, limit, values;  // values: stream entries drawn from 0 .. values - 1 (8 = erasure)
+  } cases[] = {{1, 5, 100, 2}, {1, 12, 100, 9}, {4, 7, 60, 2}, {4, 9, 60, 9}, {2, 3, 60, 3}};
+  for (const Case& c : cases) {
+    settings.max_payload_candidates = c.limit;
+    uint32_t w = code_word_bits_for(c.bytes);
+    for (unsigned seed = 0; seed < 2; seed++) {
+      std::mt19937 rng(seed);
+      Ints stream(c.rows * w);
+      for (int32_t& e : stream) e = static_cast<int32_t>(rng() % c.values);
+      search(stream, c.bytes);
+      uint32_t pool = candidate_pool.count;
+      ASSERT_GT(pool, 1u);
+      for (uint32_t j = 1; j < pool; j++) {
+        Ints expected;
+        ASSERT_TRUE(direct_next(w, j, expected)) << "pool row " << j;
+        ASSERT_EQ(Ints(candidate_pool.rows[j], candidate_pool.rows[j] + w), expected) << "pool row " << j;
+      }
+      Ints unused;
+      if (pool < c.limit) {
+        EXPECT_FALSE(direct_next(w, pool, unused));
+      }
+      empty_table();
+    }
+  }
+}
+
+TEST_F(PayloadSearch, PoolSizeScalesTheFinalScore) {
+  // Five copies of a 30-byte word; two of them flipped in 12 positions give
+  // 3 : 2 votes there and so up to 4096 candidate rows.
+  std::string hex = "00112233445566778899AABBCCDDEEFF0123456789ABCDEF01234567";
+  hex += "89AB";
+  Ints stream = clean_copies(hex, 0, 5);
+  uint32_t w = code_word_bits_for(30);
+  for (uint32_t k = 0; k < 12; k++)
+    for (uint32_t r = 3; r < 5; r++) stream[r * w + 20 * k + 3] ^= 1;
+  double agreement = (3.0 * w * w + 2.0 * (w - 12) * (w - 12)) / (5.0 * w * w);
+
+  struct Case {
+    const char* option;
+    uint32_t pool;
+  } cases[] = {{nullptr, 512}, {"-fast_scan", 128}};
+  for (const Case& c : cases) {
+    settings_reset();
+    if (c.option) {
+      ASSERT_EQ(settings_parse_option(c.option, kSwitchSetDecoder), 1);
+    }
+    search(stream, 30);
+    EXPECT_EQ(candidate_pool.count, c.pool);
+    ASSERT_EQ(texts(), std::vector<std::string>{hex});
+    EXPECT_DOUBLE_EQ(table.entries[0].score, agreement * (1 - c.pool / 1024.0));
+    empty_table();
+  }
+}
+
+TEST_F(PayloadSearch, ThresholdsDecideStopBudgetAndTrace) {
+  struct Case {
+    uint32_t early_stop;
+    double stop, minimum;
+    uint32_t budget;
+    const char* trace;
+  } cases[] = {
+      {1, 0.5, 0.3, 0, "ALL CHECKS OK, stopping search (> thresh.)"},
+      {0, 0.5, 0.3, 6, "ALL CHECKS OK (> min. thresh.), but still continue..."},
+      {1, 1.0, 0.3, 6, "ALL CHECKS OK (> min. thresh.), but still continue..."},  // 1.0 is not above 1.0
+      {1, 1.0, 1.0, 7, "ALL CHECKS OK, could not stop ( < min. thresh.), continue..."},
+  };
+  for (const Case& c : cases) {
+    settings_reset();
+    settings.show_candidates_detailed = 1;
+    settings.early_stop = c.early_stop;
+    settings.stop_score[1] = c.stop;
+    settings.min_score[1] = c.minimum;
+    std::string out = capture_stdout([&] { search(clean_copies("AB", 0, 3), 1); });
+    EXPECT_EQ(out, std::string("\ndeb: watermark (solution: 0/1/3): AB (100%), ") + c.trace +
+                       "\nfactor: 0.999023 -> final: (100%)\n");
+    EXPECT_EQ(settings.sync_candidate_budget, c.budget);
+    EXPECT_EQ(table.entries[0].score, kCleanScore);
+    empty_table();
+  }
+  settings_reset();
+  EXPECT_EQ(capture_stdout([&] { search(clean_copies("AB", 0, 3), 1); }), "");
+}
+
+TEST_F(PayloadSearch, ValidationNeedsAgreementAndTheWholeWord) {
+  // Erasing the same positions in every row leaves the rows in the table
+  // but no vote; the agreement of the true row is ((24 - erased) / 24)^2.
+  Ints word = payload_channel_bits("AB");
+  struct Case {
+    int erased, added;
+  } cases[] = {{16, 1}, {17, 0}};  // 0.111 and 0.085 against the floor of 0.1
+  for (const Case& c : cases) {
+    Ints stream = clean_copies("AB", 0, 4);
+    for (size_t t = 0; t < stream.size(); t++)
+      if (static_cast<int>(t % 24) < c.erased) stream[t] = 8;
+    search(stream, 1);
+    EXPECT_EQ(table.count, 0u);
+    EXPECT_EQ(candidate_validate(&table, word.data(), 0), c.added) << c.erased << " erased";
+    empty_table();
+  }
+
+  // A word whose sum symbol was changed so that some other rotation becomes
+  // the row's one valid word: the damaged rotation must not be read.
+  std::mt19937 rng(5);
+  int tried = 0;
+  for (int found = 0; found < 3 && tried < 2000; tried++) {
+    std::string hex = random_hex_payload(rng, 30);
+    Ints damaged = payload_word(hex);
+    damaged.back() = (damaged.back() + 1 + static_cast<int32_t>(rng() % 7)) % 8;
+    IntVector* symbols = int_vector_of(damaged);
+    IntVector* bits = symbols_to_bits(symbols);
+    Ints row = int_values(bits);
+    int_vector_free(&symbols);
+    int_vector_free(&bits);
+    std::mt19937 unused(0);
+    search(received_stream(row, 0, 3, unused), 30);
+    if (!candidate_quick_test(row.data())) continue;
+    found++;  // so the search went on to validate the row
+    for (const std::string& text : texts()) EXPECT_NE(text, hex);
+    empty_table();
+  }
+  EXPECT_LT(tried, 2000);
+}
+
+TEST_F(PayloadSearch, OrderSortAndMerge) {
+  double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    double a, b;
+    int order;
+  } orders[] = {{0.5, 0.4, -1}, {0.4, 0.4, 0}, {0.4, 0.5, 1}, {nan, 0.5, 1}, {0.5, nan, 1}};
+  for (const Case& c : orders) {
+    Candidate a{}, b{};
+    a.score = c.a;
+    b.score = c.b;
+    EXPECT_EQ(candidate_order(&a, &b), c.order) << c.a << " vs " << c.b;
+  }
+
+  auto fill = [](CandidateTable& t, std::vector<std::pair<const char*, double>> entries) {
+    for (auto& [hex, score] : entries) {
+      Candidate& e = t.entries[t.count++];
+      e.score = score;
+      e.symbols = int_vector_new(2);
+      std::snprintf(e.hex, sizeof e.hex, "%s", hex);
+    }
+  };
+  fill(table, {{"AA", 0.2}, {"BB", 0.9}, {"CC", 0.5}, {"DD", 0.7}});
+  candidate_table_sort(&table);
+  std::vector<std::string> sorted = {"BB", "DD", "CC", "AA"};
+  EXPECT_EQ(texts(), sorted);
+
+  CandidateTable from{};
+  fill(from, {{"EE", 0.1}, {"CC", 0.25}});
+  uint32_t live = int_vector_live_count();
+  candidate_table_merge(&table, &from);
+  EXPECT_EQ(from.count, 0u);
+  EXPECT_EQ(int_vector_live_count(), live - 1);  // two released, one copied for EE
+  std::vector<std::string> merged = {"BB", "DD", "CC", "AA", "EE"};
+  EXPECT_EQ(texts(), merged);
+  EXPECT_DOUBLE_EQ(table.entries[2].score, 0.75);
+  ASSERT_NE(table.entries[4].symbols, nullptr);
+
+  add_dummy_entries(kMaxCandidates - table.count);
+  fill(from, {{"FF", 0.3}});
+  EXPECT_EQ(capture_stdout([&] { candidate_table_merge(&table, &from); }), "Result table overflow\n");
+  EXPECT_EQ(table.count, kMaxCandidates);
+  EXPECT_EQ(from.entries[0].symbols, nullptr);
+}
+
+TEST_F(PayloadSearch, UnusableParametersGiveNothing) {
+  Ints stream = clean_copies("AB", 0, 3);
+  IntVector* v = int_vector_of(stream);
+  struct Case {
+    uint32_t bits;
+    int alphabet;
+  } cases[] = {{0, 8}, {kMaxCodeWordBits + 3, 8}, {24, 0}, {24, -5}};
+  for (const Case& c : cases) {
+    payload_search(v, c.bits, 1, c.alphabet, &table, 0);
+    EXPECT_EQ(table.count, 0u) << c.bits << " bits, alphabet " << c.alphabet;
+  }
+  payload_search(v, 24, 1, 5000, &table, 0);  // values are counted only up to the histogram's width
+  EXPECT_EQ(texts(), std::vector<std::string>{"AB"});
+  int_vector_free(&v);
+}

@@ -1,0 +1,198 @@
+#include "result_selection.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "capture_stdout.h"
+#include "dec_arguments.h"
+#include "incl_config.h"
+
+namespace {
+
+using Entries = std::vector<std::pair<const char*, double>>;
+
+class ResultSelection : public testing::Test {
+ protected:
+  CandidateTable table{};
+
+  void SetUp() override {
+    int_vector_registry_reset();
+    settings_reset();
+    payload_bytes = 2;
+    std::snprintf(result_hex, kResultHexSize, "STALE");
+    result_percent = -1;
+  }
+  void TearDown() override {
+    list_and_empty_candidates(&table);
+    int_vector_registry_reset();
+  }
+
+  void fill(const Entries& entries) {
+    list_and_empty_candidates(&table);
+    for (const auto& [hex, score] : entries) {
+      Candidate& e = table.entries[table.count++];
+      e.score = score;
+      e.symbols = int_vector_new(3);
+      std::snprintf(e.hex, sizeof e.hex, "%s", hex);
+    }
+  }
+
+  // The selected text, or "" for no result.
+  std::string select() {
+    int found = select_result(&table);
+    EXPECT_EQ(found, result_hex[0] != '\0');
+    return result_hex;
+  }
+
+  std::vector<double> scores() const {
+    std::vector<double> out;
+    for (uint32_t i = 0; i < table.count; i++) out.push_back(table.entries[i].score);
+    return out;
+  }
+};
+
+}  // namespace
+
+TEST_F(ResultSelection, TakesSureOrClearWinners) {
+  struct Case {
+    const char* what;
+    Entries entries;
+    const char* result;
+    int percent;
+    std::vector<double> scores_after;
+  } cases[] = {
+      {"one entry above the minimum", {{"AAAA", 0.45}}, "AAAA", 45, {0.45}},
+      {"one entry not above the minimum", {{"AAAA", 0.30}}, "", 0, {0.30}},
+      {"equal texts merge", {{"AAAA", 0.30}, {"AAAA", 0.25}}, "AAAA", 33, {0.33, 0}},
+      {"each further equal text adds the bonus", {{"AAAA", 0.30}, {"AAAA", 0.25}, {"AAAA", 0.20}}, "AAAA", 36,
+       {0.36, 0, 0}},
+      {"merged entries are compared with the rest",
+       {{"BBBB", 0.35}, {"AAAA", 0.30}, {"CCCC", 0.1}, {"AAAA", 0.34}},
+       "AAAA", 37, {0.35, 0.37, 0.1, 0}},
+      {"within one point is not clear", {{"AAAA", 0.455}, {"BBBB", 0.450}}, "", 0, {0.455, 0.450}},
+      {"two points is clear", {{"AAAA", 0.46}, {"BBBB", 0.44}}, "AAAA", 46, {0.46, 0.44}},
+      {"the later entry can win", {{"AAAA", 0.44}, {"BBBB", 0.46}}, "BBBB", 46, {0.44, 0.46}},
+      {"above the stop score at once", {{"AAAA", 0.52}, {"BBBB", 0.519}}, "AAAA", 52, {0.52, 0.519}},
+      {"the greatest above the stop score, earlier on equal scores",
+       {{"AAAA", 0.55}, {"BBBB", 0.6}, {"CCCC", 0.6}}, "BBBB", 60, {0.55, 0.6, 0.6}},
+      {"merging comes after the stop test", {{"AAAA", 0.45}, {"AAAA", 0.45}}, "AAAA", 48, {0.48, 0}},
+      {"merged-away entries stay out of later merges", {{"AAAA", 0}, {"AAAA", 0.40}}, "AAAA", 40, {0, 0.40}},
+      {"sixteen equal texts add fifteen bonuses", {{"AAAA", 0.49}, {"AAAA", 0.49}, {"AAAA", 0.49}, {"AAAA", 0.49},
+                                       {"AAAA", 0.49}, {"AAAA", 0.49}, {"AAAA", 0.49}, {"AAAA", 0.49},
+                                       {"AAAA", 0.49}, {"AAAA", 0.49}, {"AAAA", 0.49}, {"AAAA", 0.49},
+                                       {"AAAA", 0.49}, {"AAAA", 0.49}, {"AAAA", 0.49}, {"AAAA", 0.49}},
+       "AAAA", 94, {}},
+      {"nothing in the table", {}, "", 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    settings.min_score[2] = 0.30;
+    settings.stop_score[2] = 0.50;
+    fill(c.entries);
+    result_percent = 0;
+    EXPECT_EQ(select(), c.result);
+    EXPECT_EQ(result_percent, c.percent);
+    if (!c.scores_after.empty()) {
+      std::vector<double> after = scores();
+      ASSERT_EQ(after.size(), c.scores_after.size());
+      for (size_t i = 0; i < after.size(); i++) EXPECT_NEAR(after[i], c.scores_after[i], 1e-12) << "entry " << i;
+    }
+  }
+  // A merged score may exceed 1.
+  fill({{"AAAA", 0.98}, {"AAAA", 0.5}, {"AAAA", 0.5}, {"AAAA", 0.5}});
+  settings.stop_score[2] = 2;
+  EXPECT_EQ(select(), "AAAA");
+  EXPECT_EQ(result_percent, 107);
+}
+
+TEST_F(ResultSelection, ThresholdsFollowPayloadSizeAndMode) {
+  // A pair of different texts 0.1 points apart is taken only at once (above
+  // the stop score); a single entry only above the minimum score.
+  struct Case {
+    std::vector<const char*> options;
+    int32_t bytes;
+    double minimum, stop;
+  } cases[] = {
+      {{}, 1, 0.29, 0.49},
+      {{}, 4, 0.31, 0.51},
+      {{}, 25, 0.41, 0.61},
+      {{}, 49, 0.53, 0.73},
+      {{"-high_capacity"}, 4, 0.29, 0.49},
+      {{"-high_capacity"}, 72, 0.41, 0.61},
+      {{"-high_capacity"}, 120, 0.48, 0.68},
+      {{"-allow_not_reliable"}, 4, 0.31 * 0.4, 0.51 * 0.4},
+      {{"-allow_not_reliable", "-high_capacity"}, 120, 0.48 * 0.4, 0.68 * 0.4},
+  };
+  for (const Case& c : cases) {
+    settings_reset();
+    for (const char* option : c.options) ASSERT_EQ(settings_parse_option(option, kSwitchSetDecoder), 1);
+    payload_bytes = c.bytes;
+    SCOPED_TRACE(testing::Message() << c.bytes << " bytes, " << c.options.size() << " options");
+    fill({{"AAAA", c.minimum + 0.002}});
+    EXPECT_EQ(select(), "AAAA");
+    fill({{"AAAA", c.minimum - 0.002}});
+    EXPECT_EQ(select(), "");
+    fill({{"AAAA", c.stop + 0.002}, {"BBBB", c.stop + 0.001}});
+    EXPECT_EQ(select(), "AAAA");
+    fill({{"AAAA", c.stop - 0.001}, {"BBBB", c.stop - 0.002}});
+    EXPECT_EQ(select(), "");
+  }
+  // From 50 bytes on the normal rows hold 0: any positive score is taken at once.
+  settings_reset();
+  payload_bytes = 50;
+  fill({{"AAAA", 0.011}, {"BBBB", 0.010}});
+  EXPECT_EQ(select(), "AAAA");
+  EXPECT_EQ(result_percent, 1);
+}
+
+TEST_F(ResultSelection, PrintsResultLineWhenSlicingAndUnclearWinnersWhenDetailed) {
+  settings.min_score[2] = 0.30;
+  settings.stop_score[2] = 0.50;
+  fill({{"1A2B", 0.455}});
+  EXPECT_EQ(capture_stdout([&] { select(); }), "");
+  settings.slicing = 1;
+  EXPECT_EQ(capture_stdout([&] { select(); }), "Found watermark: 0x1A2B (46%)\n");
+
+  settings.slicing = 0;
+  settings.show_candidates_detailed = 1;
+  fill({{"AAAA", 0.455}, {"BBBB", 0.450}, {"CCCC", 0.452}, {"DDDD", 0.2}});
+  EXPECT_EQ(capture_stdout([&] { select(); }),
+            "\nwinner is not clear yet - continuing if possible\n"
+            "\nwinner is not clear yet - continuing if possible\n");
+}
+
+TEST_F(ResultSelection, ListsCandidatesAndEmptiesTheTable) {
+  settings.show_candidates = 1;
+  fill({{"AAAA", 0.30}, {"BBBB", 0.204}, {"AAAA", 0.25}, {"CCCC", 0.004}});
+  select();  // merges AAAA to 0.33 and zeroes the second
+  std::string listing = capture_stdout([&] { list_and_empty_candidates(&table); });
+  EXPECT_EQ(listing, "Listing all detected candidate watermarks:\n  AAAA (33%)\n  BBBB (20%)\n  CCCC (0%)\n");
+  EXPECT_EQ(table.count, 0u);
+  EXPECT_EQ(int_vector_live_count(), 0u);
+  for (const Candidate& e : table.entries) {
+    EXPECT_EQ(e.symbols, nullptr);
+    EXPECT_EQ(e.hex[0], '\0');
+    EXPECT_EQ(e.score, 0);
+  }
+  // Nothing listed, not even the heading, for an empty table; nothing without the switch.
+  EXPECT_EQ(capture_stdout([&] { list_and_empty_candidates(&table); }), "");
+  settings.show_candidates = 0;
+  fill({{"AAAA", 0.30}});
+  EXPECT_EQ(capture_stdout([&] { list_and_empty_candidates(&table); }), "");
+  EXPECT_EQ(table.count, 0u);
+}
+
+TEST_F(ResultSelection, ResultTextIsClearedAtEverySelection) {
+  settings.min_score[2] = 0.30;
+  fill({{"AAAA", 0.45}});
+  EXPECT_EQ(select(), "AAAA");
+  fill({{"BBBB", 0.1}});
+  EXPECT_EQ(select(), "");
+  std::vector<char> zeros(kResultHexSize, 0);
+  EXPECT_EQ(std::memcmp(result_hex, zeros.data(), kResultHexSize), 0);
+}
