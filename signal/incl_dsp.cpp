@@ -106,12 +106,12 @@ RealVector* fft_convolve(const RealVector* x, const RealVector* h, int32_t d) {
     real_vector_free(&full);
     return y;
   }
+  // accumulated straight into the result: the values past s + t - 1 would be
+  // cut off anyway
   ComplexVector* spectrum = filter_spectrum(h, n, 0);
-  RealVector* sum = real_vector_new(s + n);
-  overlap_add(x, spectrum, n, block_advance(n, t), d, sum->data, nullptr, sum->count);
+  RealVector* y = real_vector_new(s + t - 1);
+  overlap_add(x, spectrum, n, block_advance(n, t), d, y->data, nullptr, y->count);
   complex_vector_free(spectrum);
-  RealVector* y = real_vector_head(sum, s + t - 1);
-  real_vector_free(&sum);
   return y;
 }
 
@@ -134,14 +134,11 @@ ComplexVector* fft_convolve_analytic(const RealVector* x, const RealVector* h, i
     spectrum->re->data[k] = 0;
     spectrum->im->data[k] = 0;
   }
-  const int64_t sum_count = static_cast<int64_t>(s) - d + n;
-  ComplexVector* sum = complex_vector_new(sum_count > 0 ? static_cast<uint32_t>(sum_count) : 0);
-  if (t > 0) overlap_add(x, spectrum, n, block_advance(n, t), d, sum->re->data, sum->im->data, sum->re->count);
+  const int64_t keep = static_cast<int64_t>(s) + t - 1 - d;
+  ComplexVector* y = complex_vector_new(keep > 0 ? static_cast<uint32_t>(keep) : 0);
+  if (t > 0) overlap_add(x, spectrum, n, block_advance(n, t), d, y->re->data, y->im->data, y->re->count);
   complex_vector_free(spectrum);
   real_vector_free(&impulse);
-  const int64_t keep = static_cast<int64_t>(s) + t - 1 - d;
-  ComplexVector* y = complex_vector_slice(sum, 0, keep > 0 ? static_cast<uint32_t>(keep) : 0);
-  complex_vector_free(sum);
   return y;
 }
 

@@ -24,86 +24,60 @@ uint32_t log2_of(uint32_t n) {
   return bits;
 }
 
+// One complex number (re, im) as a two-lane vector, so that the butterflies'
+// additions work on both parts at once.
+typedef Real Cx __attribute__((vector_size(2 * sizeof(Real)), aligned(sizeof(Real)), may_alias));
+
+inline Cx load(const Real* p) { return *reinterpret_cast<const Cx*>(p); }
+inline void store(Real* p, Cx v) { *reinterpret_cast<Cx*>(p) = v; }
+inline Cx swap(Cx v) { return Cx{v[1], v[0]}; }
+inline Cx times_i(Cx v) { return swap(v) * Cx{-1, 1}; }
+inline Cx conj(Cx v) { return v * Cx{1, -1}; }
+// v * w with iw = i * w precomputed.
+inline Cx times(Cx v, Cx w, Cx iw) { return Cx{v[0], v[0]} * w + Cx{v[1], v[1]} * iw; }
+
 // One radix-8 group: count butterflies, the 8 points of butterfly k at
-// x + 2k + q * stride (Reals). rho holds rho^1..rho^7 as 14 Reals.
+// x + 2k + q * stride (Reals). rho holds rho^q and i * rho^q for q = 1..7.
 template <bool Twiddle, bool Conjugate>
-void radix8_group(Real* x, uint32_t stride, uint32_t count, const Real* rho) {
-  Real* __restrict p0 = x;
-  Real* __restrict p1 = x + stride;
-  Real* __restrict p2 = x + 2 * stride;
-  Real* __restrict p3 = x + 3 * stride;
-  Real* __restrict p4 = x + 4 * stride;
-  Real* __restrict p5 = x + 5 * stride;
-  Real* __restrict p6 = x + 6 * stride;
-  Real* __restrict p7 = x + 7 * stride;
+void radix8_group(Real* x, uint32_t stride, uint32_t count, const Cx* rho) {
+  const Cx c = {kSqrtHalf, kSqrtHalf};
   for (uint32_t j = 0; j < 2 * count; j += 2) {
+    Real* p = x + j;
+    const Cx v0 = load(p), v1 = load(p + stride), v2 = load(p + 2 * stride), v3 = load(p + 3 * stride);
+    const Cx v4 = load(p + 4 * stride), v5 = load(p + 5 * stride), v6 = load(p + 6 * stride);
+    const Cx v7 = load(p + 7 * stride);
     // first level: pairs at distance 1 (in the group's block index)
-    const Real s0r = p0[j] + p1[j], s0i = p0[j + 1] + p1[j + 1];
-    const Real d0r = p0[j] - p1[j], d0i = p0[j + 1] - p1[j + 1];
-    const Real s2r = p2[j] + p3[j], s2i = p2[j + 1] + p3[j + 1];
-    const Real d2r = p2[j] - p3[j], d2i = p2[j + 1] - p3[j + 1];
-    const Real s4r = p4[j] + p5[j], s4i = p4[j + 1] + p5[j + 1];
-    const Real d4r = p4[j] - p5[j], d4i = p4[j + 1] - p5[j + 1];
-    const Real s6r = p6[j] + p7[j], s6i = p6[j + 1] + p7[j + 1];
-    const Real d6r = p6[j] - p7[j], d6i = p6[j + 1] - p7[j + 1];
+    const Cx s0 = v0 + v1, d0 = v0 - v1, s2 = v2 + v3, d2 = times_i(v2 - v3);
+    const Cx s4 = v4 + v5, d4 = v4 - v5, s6 = v6 + v7, d6 = times_i(v6 - v7);
     // second level: distance 2, factors 1 and i
-    const Real a0r = s0r + s2r, a0i = s0i + s2i;
-    const Real a2r = s0r - s2r, a2i = s0i - s2i;
-    const Real a1r = d0r - d2i, a1i = d0i + d2r;
-    const Real a3r = d0r + d2i, a3i = d0i - d2r;
-    const Real b0r = s4r + s6r, b0i = s4i + s6i;
-    const Real b2r = s4r - s6r, b2i = s4i - s6i;
-    const Real b1r = d4r - d6i, b1i = d4i + d6r;
-    const Real b3r = d4r + d6i, b3i = d4i - d6r;
+    const Cx a0 = s0 + s2, a2 = s0 - s2, a1 = d0 + d2, a3 = d0 - d2;
+    const Cx b0 = s4 + s6, b2 = times_i(s4 - s6), b1 = d4 + d6, b3 = d4 - d6;
     // third level: distance 4, factors 1, e^{i pi/4}, i, e^{3i pi/4}
-    const Real c1r = kSqrtHalf * (b1r - b1i), c1i = kSqrtHalf * (b1r + b1i);
-    const Real c3r = -kSqrtHalf * (b3r + b3i), c3i = kSqrtHalf * (b3r - b3i);
-    Real o0r = a0r + b0r, o0i = a0i + b0i;
-    Real o4r = a0r - b0r, o4i = a0i - b0i;
-    Real o1r = a1r + c1r, o1i = a1i + c1i;
-    Real o5r = a1r - c1r, o5i = a1i - c1i;
-    Real o2r = a2r - b2i, o2i = a2i + b2r;
-    Real o6r = a2r + b2i, o6i = a2i - b2r;
-    Real o3r = a3r + c3r, o3i = a3i + c3i;
-    Real o7r = a3r - c3r, o7i = a3i - c3i;
+    const Cx ib1 = times_i(b1), ib3 = times_i(b3);
+    const Cx c1 = c * (b1 + ib1), c3 = c * (ib3 - b3);
+    Cx o[8] = {a0 + b0, a1 + c1, a2 + b2, a3 + c3, a0 - b0, a1 - c1, a2 - b2, a3 - c3};
     if (Twiddle) {
-      Real t;
-      t = o1r * rho[0] - o1i * rho[1]; o1i = o1r * rho[1] + o1i * rho[0]; o1r = t;
-      t = o2r * rho[2] - o2i * rho[3]; o2i = o2r * rho[3] + o2i * rho[2]; o2r = t;
-      t = o3r * rho[4] - o3i * rho[5]; o3i = o3r * rho[5] + o3i * rho[4]; o3r = t;
-      t = o4r * rho[6] - o4i * rho[7]; o4i = o4r * rho[7] + o4i * rho[6]; o4r = t;
-      t = o5r * rho[8] - o5i * rho[9]; o5i = o5r * rho[9] + o5i * rho[8]; o5r = t;
-      t = o6r * rho[10] - o6i * rho[11]; o6i = o6r * rho[11] + o6i * rho[10]; o6r = t;
-      t = o7r * rho[12] - o7i * rho[13]; o7i = o7r * rho[13] + o7i * rho[12]; o7r = t;
+      for (int q = 1; q < 8; ++q) o[q] = times(o[q], rho[2 * q - 2], rho[2 * q - 1]);
     }
     if (Conjugate) {
-      o0i = -o0i; o1i = -o1i; o2i = -o2i; o3i = -o3i;
-      o4i = -o4i; o5i = -o5i; o6i = -o6i; o7i = -o7i;
+      for (int q = 0; q < 8; ++q) o[q] = conj(o[q]);
     }
-    p0[j] = o0r; p0[j + 1] = o0i;
-    p1[j] = o1r; p1[j + 1] = o1i;
-    p2[j] = o2r; p2[j + 1] = o2i;
-    p3[j] = o3r; p3[j + 1] = o3i;
-    p4[j] = o4r; p4[j + 1] = o4i;
-    p5[j] = o5r; p5[j + 1] = o5i;
-    p6[j] = o6r; p6[j + 1] = o6i;
-    p7[j] = o7r; p7[j + 1] = o7i;
+    for (int q = 0; q < 8; ++q) store(p + q * stride, o[q]);
   }
 }
 
-// rho^1..rho^7 of group g from its two table pairs.
-void group_factors(const Real* w, uint32_t g, Real* rho) {
-  const Real r1r = w[4 * g], r1i = w[4 * g + 1];
-  const Real r2r = w[4 * g + 2], r2i = w[4 * g + 3];
-  const Real r3r = r1r * r2r - r1i * r2i, r3i = r1r * r2i + r1i * r2r;
-  const Real r4r = r2r * r2r - r2i * r2i, r4i = 2 * r2r * r2i;
-  rho[0] = r1r; rho[1] = r1i;
-  rho[2] = r2r; rho[3] = r2i;
-  rho[4] = r3r; rho[5] = r3i;
-  rho[6] = r4r; rho[7] = r4i;
-  rho[8] = r1r * r4r - r1i * r4i; rho[9] = r1r * r4i + r1i * r4r;
-  rho[10] = r2r * r4r - r2i * r4i; rho[11] = r2r * r4i + r2i * r4r;
-  rho[12] = r3r * r4r - r3i * r4i; rho[13] = r3r * r4i + r3i * r4r;
+// rho^q and i * rho^q (q = 1..7) of group g from its two table pairs.
+void group_factors(const Real* w, uint32_t g, Cx* rho) {
+  const Cx r1 = load(w + 4 * g), r2 = load(w + 4 * g + 2);
+  const Cx i2 = times_i(r2);
+  const Cx r3 = times(r1, r2, i2);
+  const Cx r4 = times(r2, r2, i2);
+  const Cx i4 = times_i(r4);
+  const Cx r[7] = {r1, r2, r3, r4, times(r1, r4, i4), times(r2, r4, i4), times(r3, r4, i4)};
+  for (int q = 0; q < 7; ++q) {
+    rho[2 * q] = r[q];
+    rho[2 * q + 1] = times_i(r[q]);
+  }
 }
 
 // A radix-8 stage combining blocks of d points (N points in all).
@@ -111,7 +85,7 @@ template <bool Conjugate>
 void radix8_stage(uint32_t points, uint32_t d, Real* a, const Real* w) {
   const uint32_t groups = points / (8 * d);
   radix8_group<false, Conjugate>(a, 2 * d, d, nullptr);
-  Real rho[14];
+  Cx rho[14];
   for (uint32_t g = 1; g < groups; ++g) {
     group_factors(w, g, rho);
     radix8_group<true, Conjugate>(a + 16 * static_cast<uint64_t>(g) * d, 2 * d, d, rho);
