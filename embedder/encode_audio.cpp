@@ -2,6 +2,9 @@
 
 #include <strings.h>
 #include <sys/stat.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <cmath>
 #include <cstdio>
@@ -254,6 +257,12 @@ void write_output(SoundRecord& sound) {
 }  // namespace
 
 void encode_audio() {
+#ifdef __GLIBC__
+  // The run makes and drops many signal-sized vectors; keeping freed memory in
+  // the heap for the next one spares the kernel's page faults and zeroing.
+  mallopt(M_MMAP_MAX, 0);
+  mallopt(M_TRIM_THRESHOLD, 0x7FFFFFFF);
+#endif
   if (input_path == nullptr || output_path == nullptr || payload_hex == nullptr) raise_error(24);
   SoundRecord sound{};
   read_input(sound);
