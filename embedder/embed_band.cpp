@@ -171,16 +171,18 @@ ComplexVector* embed_band(const ComplexVector* band, const RealVector* env_ref, 
   ComplexVector* out = complex_vector_new(n);
   const Real* w = window->data;
   const int64_t width = window->count;
+  const Real* in_re = band->re->data;
+  const Real* in_im = band->im->data;
+  Real* out_re = out->re->data;
+  Real* out_im = out->im->data;
   for (uint32_t i = 0; i < Z; ++i) {
     const int64_t D = static_cast<int64_t>(A) + static_cast<int64_t>(i) * U;
     const int64_t source = D + shift[i];
-    const int64_t count = D < n ? std::min<int64_t>(width, n - D) : 0;
-    for (int64_t j = 0; j < count; ++j) {
-      const int64_t s = source + j;
-      if (s < 0 || s >= n) continue;
-      out->re->data[D + j] += band->re->data[s] * w[j];
-      out->im->data[D + j] += band->im->data[s] * w[j];
-    }
+    // j runs where both the destination and the source lie inside the band
+    const int64_t j0 = source < 0 ? -source : 0;
+    const int64_t j1 = std::min({width, static_cast<int64_t>(n) - D, static_cast<int64_t>(n) - source});
+    for (int64_t j = j0; j < j1; ++j) out_re[D + j] += in_re[source + j] * w[j];
+    for (int64_t j = j0; j < j1; ++j) out_im[D + j] += in_im[source + j] * w[j];
   }
   real_vector_free(&window);
   return out;
