@@ -290,6 +290,21 @@ TEST_F(EncodeAudio, OutputLengthIsAWholeNumberOfProcessingSamples) {
   }
 }
 
+// The blocks end up to a block length before the end of the audio; the
+// modulated bands must not fall silent there.
+TEST_F(EncodeAudio, EndOfTheAudioKeepsItsModulatedBands) {
+  const std::string in = sample("in.wav", "-seconds=13 -channels=1 -kind=pink -seed=12");
+  // 133532 samples at 11025 Hz: 88 blocks end 1340 samples (0.12 s) early.
+  const uint32_t samples = 4 * 133532;
+  edit_audio(in, [&](SoundRecord& s) { sound_head(&s, samples); });
+  ASSERT_EQ(embed(in, file("out.wav"), "A5", {"-silent"}).code, 0u);
+  const Audio a = read_audio(in), b = read_audio(file("out.wav"));
+  const size_t first = samples - 4096 - 64;
+  const double before = band_energy(a.channels[0], 44100, 1700, 3800, first, 4096);
+  const double after = band_energy(b.channels[0], 44100, 1700, 3800, first, 4096);
+  EXPECT_NEAR(after / before, 1.0, 0.01);
+}
+
 TEST_F(EncodeAudio, ErrorsInTheirOrder) {
   const std::string good = sample("good.wav", "-seconds=6 -channels=1 -seed=1");
   FILE* text = fopen(file("text.wav").c_str(), "wb");
