@@ -1,8 +1,183 @@
 #include "decode_audio.h"
 
+#include <cmath>
+#include <cstdio>
+
+#include "dec_arguments.h"
+#include "decode_geometry.h"
+#include "incl_band_splitter.h"
+#include "incl_config.h"
+#include "incl_find_substr.h"
+#include "incl_rate_plan.h"
+#include "incl_sound_file.h"
 #include "incl_utils.h"
+#include "input_conversion.h"
+#include "result_selection.h"
+#include "symbol_demodulator.h"
+#include "sync_search.h"
+
+namespace {
+
+constexpr double kMinSliceSeconds = 3.0;
+constexpr double kMinCopies = 5;
+
+// The candidates of one analysis (the whole audio or one slice).
+CandidateTable table;
+
+// Brings every channel to the processing rate; each input channel is released
+// as soon as it is decimated so that the two never coexist in full.
+void decimate_channels(SoundRecord* input, const RatePlan* plan, SoundRecord* decimated) {
+  decimated->format_code = input->format_code;
+  decimated->sample_rate = plan->processing_rate;
+  decimated->bits_per_sample = input->bits_per_sample;
+  decimated->channel_count = input->channel_count;
+  decimated->channel_mask = input->channel_mask;
+  const int32_t cut_off = static_cast<int32_t>(plan->processing_rate * 0.5);
+  for (uint32_t c = 0; c < input->channel_count; ++c) {
+    if (plan->decimation >= 2)
+      fir_decimate(input->channels[c], cut_off, static_cast<int32_t>(input->sample_rate), plan->decimation, &decimated->channels[c]);
+    else
+      decimated->channels[c] = real_vector_copy(input->channels[c]);
+    real_vector_free(&input->channels[c]);
+  }
+  sound_free_channels(input);
+}
+
+// Copies of the code word that fit into n samples at the processing rate.
+double copies_in(double n) {
+  const double symbols =
+      std::floor((n - settings.max_shift - settings.fade_length) / static_cast<double>(settings.block_length)) - 1;
+  const double bits_per_symbol = settings.high_capacity ? 9 : 3;
+  int odd_word = 0;
+  return bits_per_symbol * symbols / code_word_bits_for(static_cast<uint32_t>(payload_bytes), &odd_word);
+}
+
+// Looks for the watermark channel by channel; stops at the first channel that
+// yields a result. channels are full channels or slice views.
+bool analyse_channels(RealVector* const* channels, uint32_t channel_count, const DecodeGeometry* geometry) {
+  for (uint32_t c = 0; c < channel_count; ++c) {
+    if (!settings.silent && channel_count > 1 && !settings.slicing) {
+      std::printf("Processing channel %d...\n", static_cast<int>(c));
+      std::fflush(stdout);
+    }
+    ChannelEnvelopes bands{};
+    SyncCandidates sync = channel_sync(channels[c], &bands, geometry);
+    if (!sync.offsets) {
+      if (settings.slicing) print_flush("\n");
+      channel_envelopes_free(&bands);
+      continue;
+    }
+    demodulate_channel(channels[c], &bands, &sync, geometry, &table);
+    const bool found = select_result(&table) != 0;
+    if (!found && c + 1 == channel_count && settings.slicing) print_flush("\n");
+    sync_candidates_free(&sync);
+    channel_envelopes_free(&bands);
+    if (found) return true;
+  }
+  return false;
+}
+
+void analyse_whole(const SoundRecord* decimated, const DecodeGeometry* geometry) {
+  const double copies = copies_in(static_cast<double>(sound_length(decimated)));
+  if (std::trunc(copies) < kMinCopies) raise_error(7);
+  if (!settings.silent) {
+    const int64_t rounded = round_half_up(copies);
+    if (rounded > 100) {
+      print_flush(
+          "WARNING: The audio stream is too long - decoding may be time consuming. For faster and more reliable "
+          "decoding, consider using shorter fragments or analysis by slices.\n");
+    } else if (rounded <= 9) {
+      std::printf(
+          "WARNING: The audio stream is short (potentially containing less than 10 copies of %d-byte watermark), "
+          "decoding results may be not reliable. Consider using longer audio fragments for decoding.\n",
+          static_cast<int>(payload_bytes));
+      std::fflush(stdout);
+    }
+  }
+  analyse_channels(decimated->channels, decimated->channel_count, geometry);
+  list_and_empty_candidates(&table);
+}
+
+void analyse_slices(const SoundRecord* decimated, const DecodeGeometry* geometry) {
+  if (!(settings.slice_length >= 0) || settings.slice_step < 0) raise_error(28);
+  if (settings.slice_length < kMinSliceSeconds) raise_error(7);
+  const uint32_t rate = geometry->processing_rate;
+  const double slice_samples = std::trunc(settings.slice_length * rate);
+  const double step_samples = std::trunc(settings.slice_step * rate);
+  // A step below one sample would analyse the same slice forever.
+  if (!(step_samples >= 1)) raise_error(28);
+  const uint32_t saved_budget = settings.sync_candidate_budget;
+  const double full_length = sound_length(decimated);
+
+  std::printf("Analyzing audio by slices (slice length: %.1fs, step: %.1fs)...\n", settings.slice_length,
+              settings.slice_step);
+  std::fflush(stdout);
+
+  for (uint64_t q = 0;; ++q) {
+    const double start = q == 0 ? 0 : q * step_samples;
+    if (std::floor((full_length - start) / rate + 0.5) < kMinSliceSeconds || start + slice_samples > full_length) {
+      if (q == 0) raise_error(29);
+      break;
+    }
+    const uint64_t first = static_cast<uint64_t>(start);
+    const uint32_t count = static_cast<uint32_t>(slice_samples);
+    std::printf("[%s - %s] ", slice_time_stamp(first, rate).c_str(), slice_time_stamp(first + count, rate).c_str());
+    std::fflush(stdout);
+    settings.sync_candidate_budget = saved_budget;
+
+    if (std::trunc(copies_in(count)) < kMinCopies) {
+      if (q == 0) {
+        print_flush("\n");
+        raise_error(29);
+      }
+      break;
+    }
+    // Views of the slice; the decimated channels keep their samples.
+    RealVector views[WAV_MAX_CHANNELS];
+    RealVector* view_list[WAV_MAX_CHANNELS];
+    for (uint32_t c = 0; c < decimated->channel_count; ++c) {
+      views[c] = RealVector{nullptr, nullptr, count, decimated->channels[c]->data + first};
+      view_list[c] = &views[c];
+    }
+    const bool found = analyse_channels(view_list, decimated->channel_count, geometry);
+    list_and_empty_candidates(&table);
+    if (found && settings.stop_on_found) break;
+  }
+}
+
+}  // namespace
+
+std::string slice_time_stamp(uint64_t samples, uint32_t rate) {
+  const uint64_t hours = samples / (3600ull * rate);
+  const uint64_t minutes = (samples - 3600ull * rate * hours) / (60ull * rate);
+  const uint64_t seconds = (samples - 3600ull * rate * hours - 60ull * rate * minutes) / rate;
+  char text[64];
+  std::snprintf(text, sizeof text, "%02d:%02d.%02d", static_cast<int>(hours), static_cast<int>(minutes),
+                static_cast<int>(seconds));
+  return text;
+}
 
 void decode_audio() {
-  print_flush("Decoding is not built yet.\n");
-  raise_error(100);
+  const uint32_t saved_budget = settings.sync_candidate_budget;
+
+  SoundRecord input{};
+  read_input_audio(input_path, &input);
+  const double duration = input.channel_count ? sound_duration(&input) : 0;
+  if (settings.high_capacity && input.sample_rate <= 15999) raise_error(13);
+  if (!rate_plan_accepts(input.sample_rate)) raise_error(8);
+  if (round_half_up(duration) <= 2) raise_error(7);
+
+  const RatePlan* plan = rate_plan_find(input.sample_rate, settings.high_capacity);
+  SoundRecord decimated{};
+  decimate_channels(&input, plan, &decimated);
+  const DecodeGeometry geometry = decode_geometry_compute(plan->processing_rate, plan->decimation,
+                                                          plan->envelope_step, static_cast<uint32_t>(payload_bytes));
+  if (settings.slicing)
+    analyse_slices(&decimated, &geometry);
+  else
+    analyse_whole(&decimated, &geometry);
+
+  sound_free_channels(&decimated);
+  settings.sync_candidate_budget = saved_budget;
+  if (settings.slicing) print_flush("Done.\n");
 }

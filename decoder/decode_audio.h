@@ -1,5 +1,15 @@
-// The decoder run: reads input_path, searches it for a payload of payload_bytes
-// bytes and leaves the outcome in result_hex and result_percent.
+// The decoder run: reads input_path (converting it through FFmpeg when it is
+// not a WAV file), brings it to the processing rate and analyses the whole
+// audio, or slice by slice, channel by channel, for a payload of payload_bytes
+// bytes. Leaves the outcome in result_hex and result_percent; raises 2, 5, 6,
+// 7, 8, 13, 28, 29 or 1.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 void decode_audio();
+
+// The time of a sample count at rate as hours:minutes.seconds ("01:02.03"),
+// each field two digits, as the slice lines show it.
+std::string slice_time_stamp(uint64_t samples, uint32_t rate);

@@ -1,0 +1,249 @@
+#include "symbol_demodulator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "dec_arguments.h"
+#include "decode_geometry.h"
+#include "incl_band_splitter.h"
+#include "incl_complex_func.h"
+#include "incl_config.h"
+#include "incl_dsp.h"
+#include "incl_find_substr.h"
+#include "incl_utils.h"
+#include "sync_search.h"
+
+namespace {
+
+// profile[l] = sum over j of (a[j] * w[j] * b[j + l])^2 for j = 0, step, ...
+// below window_length and l = 0 .. lags - 1. The lag loop is innermost so
+// that it runs over contiguous memory and vectorises.
+void lag_profile(const Real* a, const Real* w, uint32_t window_length, uint32_t step, const Real* b,
+                 uint32_t lags, Real* profile) {
+  std::fill(profile, profile + lags, Real(0));
+  for (uint32_t j = 0; j < window_length; j += step) {
+    const Real c = a[j] * w[j];
+    const Real* row = b + j;
+    for (uint32_t l = 0; l < lags; ++l) {
+      const Real t = c * row[l];
+      profile[l] += t * t;
+    }
+  }
+}
+
+// Copies v[first, first + n) into out, with zeros where the range leaves v.
+void copy_with_zeros(const RealVector* v, uint64_t first, uint32_t n, std::vector<Real>& out) {
+  out.assign(n, Real(0));
+  if (first >= v->count) return;
+  const uint64_t available = std::min<uint64_t>(n, v->count - first);
+  std::copy(v->data + first, v->data + first + available, out.begin());
+}
+
+}  // namespace
+
+void decide_from_profile(Real* profile, uint32_t lag_range, int32_t* bit, Real* confidence) {
+  *bit = kErasure;
+  *confidence = 0;
+  const uint32_t points = 2 * lag_range + 1;
+  if (points < 3) return;
+
+  const Real lowest = *std::min_element(profile, profile + points);
+  for (uint32_t i = 0; i < points; ++i) profile[i] += -lowest;
+
+  // Of each kind the extremum nearest to lag zero, a negative lag winning ties
+  // against the positive one of the same distance.
+  const int64_t none = 2 * static_cast<int64_t>(lag_range) + 1;
+  int64_t min_lag = none;
+  int64_t max_lag = none;
+  bool have_min = false;
+  bool have_max = false;
+  for (uint32_t i = 1; i + 1 < points; ++i) {
+    const int64_t lag = static_cast<int64_t>(i) - lag_range;
+    const bool is_min = profile[i - 1] >= profile[i] && profile[i] < profile[i + 1];
+    const bool is_max = profile[i - 1] <= profile[i] && profile[i] > profile[i + 1];
+    if (is_min && std::llabs(lag + 1) < std::llabs(min_lag)) {
+      min_lag = lag;
+      have_min = true;
+    }
+    if (is_max && std::llabs(lag + 1) < std::llabs(max_lag)) {
+      max_lag = lag;
+      have_max = true;
+    }
+  }
+  if (!have_min || !have_max) return;
+
+  const double scale = lag_range + 1.0;
+  const double a = std::llabs(max_lag) / scale;
+  const double b = std::llabs(min_lag) / scale;
+  if (a > b) {
+    *bit = 0;
+    *confidence = static_cast<Real>(1 - b / a);
+  } else if (a < b) {
+    *bit = 1;
+    *confidence = static_cast<Real>(1 - a / b);
+  } else {
+    return;
+  }
+  if (*confidence < kMinConfidence) *bit = kErasure;
+}
+
+void decide_symbol(const RealVector* a, const RealVector* b, const RealVector* window, uint32_t s,
+                   uint32_t offset, uint32_t length, uint32_t lag_range, uint32_t margin, IntVector* bits,
+                   RealVector* confidences, uint32_t slot) {
+  const uint64_t start =
+      static_cast<uint64_t>(lag_range) + static_cast<uint64_t>(length) * s + offset + 3ull * margin;
+  const uint32_t window_length = window->count;
+  const uint32_t lags = 2 * lag_range + 1;
+  const uint32_t step = settings.fast_calcs ? 4 : 2;
+  // B is read from start - lag_range up to start + window_length + lag_range.
+  const uint64_t b_first = start - lag_range;
+  const uint32_t b_span = window_length + 2 * lag_range;
+
+  std::vector<Real> profile(lags);
+  if (start + window_length <= a->count && b_first + b_span <= b->count) {
+    lag_profile(a->data + start, window->data, window_length, step, b->data + b_first, lags, profile.data());
+  } else {
+    // The last symbols of a run may reach past the envelopes; they see zeros.
+    std::vector<Real> a_part;
+    std::vector<Real> b_part;
+    copy_with_zeros(a, start, window_length, a_part);
+    copy_with_zeros(b, b_first, b_span, b_part);
+    lag_profile(a_part.data(), window->data, window_length, step, b_part.data(), lags, profile.data());
+  }
+  decide_from_profile(profile.data(), lag_range, &bits->data[slot], &confidences->data[slot]);
+}
+
+void demodulate_symbols(const RealVector* a, const RealVector* b, uint32_t length, uint32_t lag_range,
+                        uint32_t margin, uint32_t count, uint32_t offset, IntVector** bits,
+                        RealVector** confidences) {
+  *bits = int_vector_new(count);
+  *confidences = real_vector_new(count);
+  RealVector* window = hann_window(length - 4 * margin);
+  for (uint32_t s = 0; s < count; ++s)
+    decide_symbol(a, b, window, s, offset, length, lag_range, margin, *bits, *confidences, s);
+  real_vector_free(&window);
+}
+
+RealVector* band_envelope(const RealVector* signal, uint32_t low, uint32_t high, uint32_t rate, uint32_t step) {
+  ComplexVector* analytic = nullptr;
+  band_pass_analytic(signal, static_cast<int32_t>(low), static_cast<int32_t>(high), static_cast<int32_t>(rate), 0,
+                     &analytic);
+  RealVector* envelope = envelope_magnitude(analytic, step, 0);
+  complex_vector_free(analytic);
+  return envelope;
+}
+
+namespace {
+
+void progress(const char* word) {
+  if (!settings.silent && !settings.slicing) print_flush(word);
+}
+
+struct BandPair {
+  unsigned lower;
+  const char* progress_after;  // null: none
+};
+
+const unsigned kNormalDataBands[] = {0, 3, 4};
+const char* const kNormalBandProgress[] = {"33% ", "66% ", "100%\n"};
+const unsigned kHighCapacityDataBands[] = {0, 3, 4, 5, 6, 7, 8, 9, 10};
+const char* const kHighCapacityBandProgress[] = {"11% ", "22% ", "33% ", "44% ", "55% ",
+                                                 "66% ", "77% ", "88% ", "100%\n"};
+
+// Pairs are (lower, lower + 1); the sync pair (1, 2) carries no data.
+const BandPair kNormalPairs[] = {{0, "25% "}, {2, "50% "}, {3, nullptr}};
+const BandPair kHighCapacityPairs[] = {{0, nullptr}, {2, "15% "}, {3, nullptr}, {4, "33% "}, {5, nullptr},
+                                       {6, "48% "},  {7, nullptr}, {8, "65% "}, {9, nullptr}};
+
+void build_data_envelopes(const RealVector* channel, ChannelEnvelopes* bands, const DecodeGeometry* g) {
+  const bool hc = settings.high_capacity != 0;
+  const unsigned* data_bands = hc ? kHighCapacityDataBands : kNormalDataBands;
+  const char* const* words = hc ? kHighCapacityBandProgress : kNormalBandProgress;
+  const unsigned n = hc ? 9 : 3;
+  progress("Preprocessing: ");
+  progress("0% ");
+  for (unsigned i = 0; i < n; ++i) {
+    const unsigned b = data_bands[i];
+    bands->band[b] = band_envelope(channel, settings.band_edges[b], settings.band_edges[b + 1], g->processing_rate,
+                                   g->envelope_step);
+    progress(words[i]);
+  }
+}
+
+// Stream entry pairs*i + m is the bit of symbol i of pair m.
+IntVector* demodulate_candidate(const ChannelEnvelopes* bands, const DecodeGeometry* g, int32_t offset,
+                                int32_t stretch) {
+  const double L = g->symbol_length;
+  const CandidateGeometry c = candidate_geometry(g, bands->band[0]->count, stretch);
+  if (!settings.silent && !settings.slicing) {
+    std::printf("Searching at offset %d ms, time stretch of %1.2f%%: ",
+                static_cast<int>(std::floor(offset * static_cast<double>(g->envelope_step) * 1000 / g->processing_rate)),
+                std::lround(stretch / L * 10000) * 0.01);
+    std::fflush(stdout);
+  }
+  progress("0% ");
+
+  const bool hc = settings.high_capacity != 0;
+  const BandPair* pairs = hc ? kHighCapacityPairs : kNormalPairs;
+  const unsigned pair_count = hc ? 9 : 3;
+  IntVector* stream = int_vector_new(c.count * pair_count);
+  for (unsigned m = 0; m < pair_count; ++m) {
+    IntVector* bits = nullptr;
+    RealVector* confidences = nullptr;
+    if (c.count > 0) {
+      demodulate_symbols(bands->band[pairs[m].lower], bands->band[pairs[m].lower + 1], c.length, c.lag_range,
+                         c.margin, c.count, static_cast<uint32_t>(offset), &bits, &confidences);
+      real_vector_free(&confidences);
+      for (uint32_t i = 0; i < c.count; ++i) stream->data[pair_count * i + m] = bits->data[i];
+      int_vector_free(&bits);
+    }
+    if (pairs[m].progress_after) progress(pairs[m].progress_after);
+  }
+  return stream;
+}
+
+}  // namespace
+
+CandidateGeometry candidate_geometry(const DecodeGeometry* g, uint32_t envelope_length, int32_t stretch) {
+  const double L = g->symbol_length;
+  const int64_t margin_shift = std::lround(stretch * (g->margin / L));
+  const int64_t lag_shift = std::lround(stretch * (g->lag_range / L));
+  const int64_t length = static_cast<int64_t>(g->symbol_length) + stretch;
+  const int64_t margin = static_cast<int64_t>(g->margin) + margin_shift;
+  const int64_t lag_range = static_cast<int64_t>(g->lag_range) + lag_shift;
+  CandidateGeometry c{};
+  // Only a geometry with a window of at least two points can be read.
+  if (length <= 4 * margin + 1 || margin < 0 || lag_range < 0) return c;
+  c.length = static_cast<uint32_t>(length);
+  c.margin = static_cast<uint32_t>(margin);
+  c.lag_range = static_cast<uint32_t>(lag_range);
+  const double usable = static_cast<double>(envelope_length) - static_cast<double>(lag_shift + settings.max_shift) -
+                        static_cast<double>(margin_shift + settings.fade_length);
+  const double count = std::floor(usable / static_cast<double>(length)) - 1;
+  c.count = count > 0 ? static_cast<uint32_t>(count) : 0;
+  return c;
+}
+
+void demodulate_channel(const RealVector* channel, ChannelEnvelopes* bands, const SyncCandidates* sync,
+                        const DecodeGeometry* geometry, CandidateTable* table) {
+  build_data_envelopes(channel, bands, geometry);
+  const uint32_t candidates = sync->offsets->count;
+  for (uint32_t j = 0; j < candidates && j < settings.sync_candidate_budget; ++j) {
+    const int32_t offset = static_cast<int32_t>(sync->offsets->data[j]);
+    const int32_t stretch = static_cast<int32_t>(sync->stretch_steps->data[j]);
+    IntVector* stream = demodulate_candidate(bands, geometry, offset, stretch);
+    // Parity 0: the first symbol lies on an odd block; move by one symbol time.
+    if (sync->parities->data[j] == 0 && stream->count > 0) {
+      IntVector* rotated = int_vector_rotate_left(stream, 3);
+      int_vector_free(&stream);
+      stream = rotated;
+    }
+    progress("75% ");
+    payload_search(stream, geometry->code_word_bits, static_cast<uint32_t>(payload_bytes), 8, table, geometry->odd_word);
+    progress("100%\n");
+    int_vector_free(&stream);
+  }
+}
