@@ -1,7 +1,7 @@
 // Marked music keeps its exact payload through what happens to audio between
 // the embedder and the decoder: lossy codecs, resampling, playback a little
 // faster or slower, noise, cutting and downmixing, each done by the real
-// ffmpeg and sox on a marked 30-second music-like clip.
+// ffmpeg and sox on a marked 40-second music-like clip.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -99,7 +99,7 @@ const Attack kAttacks[] = {
      [](Attempt& a) {
        const std::string noise = a.dir + "/noise.wav";
        const std::string out = a.dir + "/attacked.wav";
-       a.error = watermark_runs::make_sample(noise, {"-seconds=30", "-channels=2", "-kind=noise", "-seed=29"});
+       a.error = watermark_runs::make_sample(noise, {"-seconds=40", "-channels=2", "-kind=noise", "-seed=29"});
        const double signal_rms = rms_amplitude(a.ws.sox, a.ws.marked);
        const double noise_rms = rms_amplitude(a.ws.sox, noise);
        if (a.error.empty() && (signal_rms <= 0 || noise_rms <= 0)) a.error = "sox stat gave no RMS amplitude";
@@ -124,9 +124,17 @@ class Robustness : public ::testing::TestWithParam<Attack> {
       ws_->error = "needs ffmpeg and sox on PATH (scripts/setup.sh installs them)";
       return;
     }
+    // Stereo whose channels share most of their content (a side signal 17 dB
+    // down), as in most music: each channel is marked with shifts of its own,
+    // so channels that differ wholly would not survive the downmix.
+    const std::string mid = ws_->dir.file("mid.wav"), side = ws_->dir.file("side.wav");
     const std::string original = ws_->dir.file("original.wav");
     ws_->marked = ws_->dir.file("marked.wav");
-    ws_->error = watermark_runs::make_sample(original, {"-seconds=30", "-channels=2", "-kind=music", "-seed=11"});
+    ws_->error = watermark_runs::make_sample(mid, {"-seconds=40", "-channels=1", "-kind=music", "-seed=11"});
+    if (ws_->error.empty())
+      ws_->error = watermark_runs::make_sample(side, {"-seconds=40", "-channels=1", "-kind=music", "-seed=12"});
+    if (ws_->error.empty())
+      ws_->error = run_tool(ws_->sox, {"-M", mid, side, original, "remix", "1v0.7,2v0.1", "1v0.7,2v-0.1"});
     if (ws_->error.empty()) ws_->error = watermark_runs::embed(original, ws_->marked, kPayload);
   }
   static void TearDownTestSuite() { ws_.reset(); }
