@@ -1,5 +1,6 @@
 #include "decode_audio.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -18,6 +19,12 @@
 
 namespace {
 
+// Input samples decimated per piece (rounded down to a multiple of the
+// factor), and the context read on either side of a piece, more than the
+// delay of the longest decimation filter.
+constexpr uint64_t kPieceSamples = 1 << 20;
+constexpr uint64_t kPieceGuard = 4000;
+
 constexpr double kMinSliceSeconds = 3.0;
 constexpr double kMinCopies = 5;
 
@@ -35,7 +42,7 @@ void decimate_channels(SoundRecord* input, const RatePlan* plan, SoundRecord* de
   const int32_t cut_off = static_cast<int32_t>(plan->processing_rate * 0.5);
   for (uint32_t c = 0; c < input->channel_count; ++c) {
     if (plan->decimation >= 2)
-      fir_decimate(input->channels[c], cut_off, static_cast<int32_t>(input->sample_rate), plan->decimation, &decimated->channels[c]);
+      decimated->channels[c] = decimate_channel(input->channels[c], cut_off, input->sample_rate, plan->decimation);
     else
       decimated->channels[c] = real_vector_copy(input->channels[c]);
     real_vector_free(&input->channels[c]);
@@ -146,6 +153,27 @@ void analyse_slices(const SoundRecord* decimated, const DecodeGeometry* geometry
 }
 
 }  // namespace
+
+RealVector* decimate_channel(const RealVector* x, int32_t cut_off, uint32_t rate, uint32_t factor) {
+  const uint64_t n = x->count;
+  RealVector* out = real_vector_new(static_cast<uint32_t>((n + factor - 1) / factor));
+  const uint64_t piece = kPieceSamples / factor * factor;
+  const uint64_t guard = (kPieceGuard + factor - 1) / factor * factor;
+  for (uint64_t start = 0; start < n; start += piece) {
+    const uint64_t end = std::min(start + piece, n);
+    const uint64_t first = start > guard ? start - guard : 0;
+    const uint64_t last = std::min(end + guard, n);
+    const RealVector view{nullptr, nullptr, static_cast<uint32_t>(last - first), x->data + first};
+    RealVector* part = nullptr;
+    fir_decimate(&view, cut_off, static_cast<int32_t>(rate), factor, &part);
+    const uint64_t skip = (start - first) / factor;
+    const uint64_t count = (end - start + factor - 1) / factor;
+    std::copy(part->data + skip, part->data + skip + count, out->data + start / factor);
+    real_vector_free(&part);
+  }
+  return out;
+}
+
 
 std::string slice_time_stamp(uint64_t samples, uint32_t rate) {
   const uint64_t hours = samples / (3600ull * rate);

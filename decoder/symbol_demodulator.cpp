@@ -18,28 +18,44 @@
 
 namespace {
 
-// profile[l] = sum over j of (a[j] * w[j] * b[j + l])^2 for j = 0, step, ...
-// below window_length and l = 0 .. lags - 1. The lag loop is innermost so
-// that it runs over contiguous memory and vectorises.
-void lag_profile(const Real* a, const Real* w, uint32_t window_length, uint32_t step, const Real* b,
-                 uint32_t lags, Real* profile) {
+// Work buffers of decide_symbol, kept from call to call.
+struct ProfileScratch {
+  std::vector<Real> weights;  // (A[start + j] * w[j])^2 for the sampled j
+  std::vector<Real> squares;  // B^2 from start - lag_range on
+  std::vector<Real> profile;
+};
+
+ProfileScratch& scratch() {
+  static ProfileScratch buffers;
+  return buffers;
+}
+
+// profile[l] = sum over i of weights[i] * squares[i * step + l], l < lags.
+// (A w B)^2 = (A w)^2 B^2, so the squares are formed once per symbol and the
+// lag loop, innermost over contiguous memory, needs one multiply-add per
+// term; four terms at a time keep the profile in the cache lines it is in.
+void lag_profile(const Real* weights, uint32_t terms, uint32_t step, const Real* squares, uint32_t lags,
+                 Real* __restrict__ profile) {
   std::fill(profile, profile + lags, Real(0));
-  for (uint32_t j = 0; j < window_length; j += step) {
-    const Real c = a[j] * w[j];
-    const Real* row = b + j;
-    for (uint32_t l = 0; l < lags; ++l) {
-      const Real t = c * row[l];
-      profile[l] += t * t;
-    }
+  uint32_t i = 0;
+  for (; i + 4 <= terms; i += 4) {
+    const Real u0 = weights[i], u1 = weights[i + 1], u2 = weights[i + 2], u3 = weights[i + 3];
+    const Real* __restrict__ s0 = squares + static_cast<size_t>(i) * step;
+    const Real* __restrict__ s1 = s0 + step;
+    const Real* __restrict__ s2 = s1 + step;
+    const Real* __restrict__ s3 = s2 + step;
+    for (uint32_t l = 0; l < lags; ++l) profile[l] += u0 * s0[l] + u1 * s1[l] + u2 * s2[l] + u3 * s3[l];
+  }
+  for (; i < terms; ++i) {
+    const Real u = weights[i];
+    const Real* __restrict__ row = squares + static_cast<size_t>(i) * step;
+    for (uint32_t l = 0; l < lags; ++l) profile[l] += u * row[l];
   }
 }
 
-// Copies v[first, first + n) into out, with zeros where the range leaves v.
-void copy_with_zeros(const RealVector* v, uint64_t first, uint32_t n, std::vector<Real>& out) {
-  out.assign(n, Real(0));
-  if (first >= v->count) return;
-  const uint64_t available = std::min<uint64_t>(n, v->count - first);
-  std::copy(v->data + first, v->data + first + available, out.begin());
+// The number of elements of v from first on, at most n (0 past the end).
+uint32_t available(const RealVector* v, uint64_t first, uint32_t n) {
+  return first >= v->count ? 0 : static_cast<uint32_t>(std::min<uint64_t>(n, v->count - first));
 }
 
 }  // namespace
@@ -102,18 +118,21 @@ void decide_symbol(const RealVector* a, const RealVector* b, const RealVector* w
   const uint64_t b_first = start - lag_range;
   const uint32_t b_span = window_length + 2 * lag_range;
 
-  std::vector<Real> profile(lags);
-  if (start + window_length <= a->count && b_first + b_span <= b->count) {
-    lag_profile(a->data + start, window->data, window_length, step, b->data + b_first, lags, profile.data());
-  } else {
-    // The last symbols of a run may reach past the envelopes; they see zeros.
-    std::vector<Real> a_part;
-    std::vector<Real> b_part;
-    copy_with_zeros(a, start, window_length, a_part);
-    copy_with_zeros(b, b_first, b_span, b_part);
-    lag_profile(a_part.data(), window->data, window_length, step, b_part.data(), lags, profile.data());
+  // The last symbols of a run may reach past the envelopes; they see zeros.
+  ProfileScratch& buffers = scratch();
+  const uint32_t terms = (window_length + step - 1) / step;
+  buffers.weights.assign(terms, Real(0));
+  const uint32_t a_count = available(a, start, window_length);
+  for (uint32_t i = 0, j = 0; i < terms && j < a_count; ++i, j += step) {
+    const Real c = a->data[start + j] * window->data[j];
+    buffers.weights[i] = c * c;
   }
-  decide_from_profile(profile.data(), lag_range, &bits->data[slot], &confidences->data[slot]);
+  buffers.squares.assign(b_span, Real(0));
+  const Real* b_data = b->data + std::min<uint64_t>(b_first, b->count);
+  for (uint32_t k = 0, n = available(b, b_first, b_span); k < n; ++k) buffers.squares[k] = b_data[k] * b_data[k];
+  buffers.profile.resize(lags);
+  lag_profile(buffers.weights.data(), terms, step, buffers.squares.data(), lags, buffers.profile.data());
+  decide_from_profile(buffers.profile.data(), lag_range, &bits->data[slot], &confidences->data[slot]);
 }
 
 void demodulate_symbols(const RealVector* a, const RealVector* b, uint32_t length, uint32_t lag_range,
