@@ -281,4 +281,53 @@ INSTANTIATE_TEST_SUITE_P(Settings, MarkedAudioWithWrongSetting,
                          ::testing::Values(Wrong::PayloadSize, Wrong::Density, Wrong::Mode),
                          [](const ::testing::TestParamInfo<Wrong>& param_info) { return wrong_name(param_info.param); });
 
+// Marked clips under noise strong enough to damage the mark: the decoder
+// finds the payload or nothing, never a payload damaged into another one.
+TEST(MarkedAudioUnderNoise, NeverShowsAnotherPayload) {
+  const std::string sox = watermark_runs::tool_path("sox");
+  ASSERT_FALSE(sox.empty()) << "needs sox on PATH (scripts/setup.sh installs it)";
+  TempDir dir;
+  const int kSizes[] = {1, 2, 4, 8};
+  const double kSnrDb[] = {12, 16, 20, 24, 28};
+  const int kClips = 20;
+
+  std::vector<std::string> marked(kClips), noise(kClips), payloads(kClips), errors(kClips);
+  run_parallel(kClips, [&](size_t i) {
+    const int seed = 41 + static_cast<int>(i);
+    const std::string original = dir.file("original" + std::to_string(i) + ".wav");
+    marked[i] = dir.file("marked" + std::to_string(i) + ".wav");
+    noise[i] = dir.file("noise" + std::to_string(i) + ".wav");
+    payloads[i] = payload_for(seed, kSizes[i % std::size(kSizes)]);
+    errors[i] = watermark_runs::make_sample(original, {"-kind=music", "-channels=1", "-seconds=30",
+                                                       "-seed=" + std::to_string(seed)});
+    if (errors[i].empty()) errors[i] = watermark_runs::embed(original, marked[i], payloads[i]);
+    if (errors[i].empty())
+      errors[i] = watermark_runs::make_sample(noise[i], {"-kind=noise", "-channels=1", "-seconds=30",
+                                                         "-seed=" + std::to_string(seed + 1000)});
+  });
+  for (const std::string& e : errors) ASSERT_TRUE(e.empty()) << e;
+
+  const size_t count = kClips * std::size(kSnrDb);
+  std::vector<Decoded> results(count);
+  std::vector<std::string> mix_errors(count);
+  run_parallel(count, [&](size_t i) {
+    const size_t clip = i / std::size(kSnrDb);
+    const std::string noisy = dir.file("noisy" + std::to_string(i) + ".wav");
+    mix_errors[i] = watermark_runs::mix_noise(sox, marked[clip], noise[clip], kSnrDb[i % std::size(kSnrDb)], noisy);
+    if (mix_errors[i].empty())
+      results[i] = decode(noisy, static_cast<int>(payloads[clip].size() / 2));
+    std::remove(noisy.c_str());
+  });
+
+  if (results[0].core_missing()) GTEST_SKIP() << "the decoder's core is not built yet";
+  for (size_t i = 0; i < count; ++i) {
+    const size_t clip = i / std::size(kSnrDb);
+    ASSERT_TRUE(mix_errors[i].empty()) << mix_errors[i];
+    const std::string what = "clip " + std::to_string(clip) + " marked with " + payloads[clip] + ", white noise at " +
+                             number(kSnrDb[i % std::size(kSnrDb)]) + " dB SNR";
+    EXPECT_TRUE(results[i].clean_no_watermark() || results[i].found_exactly(payloads[clip]))
+        << describe_run(what, results[i]);
+  }
+}
+
 }  // namespace

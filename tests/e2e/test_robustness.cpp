@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -62,16 +61,6 @@ struct Attempt {
   }
 };
 
-// RMS amplitude over all channels, as sox measures it (0 when unreadable).
-double rms_amplitude(const std::string& sox, const std::string& file) {
-  ProcessOptions options;
-  options.merge_stderr = true;
-  ProcessResult r = run_process(sox, {file, "-n", "stat"}, options);
-  std::smatch m;
-  static const std::regex kRms("RMS +amplitude: +([0-9.eE+-]+)");
-  return std::regex_search(r.output, m, kRms) ? std::stod(m[1]) : 0.0;
-}
-
 struct Attack {
   const char* name;
   // Writes the changed audio into attempt.dir and returns the file to decode.
@@ -100,12 +89,7 @@ const Attack kAttacks[] = {
        const std::string noise = a.dir + "/noise.wav";
        const std::string out = a.dir + "/attacked.wav";
        a.error = watermark_runs::make_sample(noise, {"-seconds=40", "-channels=2", "-kind=noise", "-seed=29"});
-       const double signal_rms = rms_amplitude(a.ws.sox, a.ws.marked);
-       const double noise_rms = rms_amplitude(a.ws.sox, noise);
-       if (a.error.empty() && (signal_rms <= 0 || noise_rms <= 0)) a.error = "sox stat gave no RMS amplitude";
-       if (!a.error.empty()) return out;
-       const std::string gain = std::to_string(signal_rms / noise_rms / 10);  // 20 dB below the signal
-       a.run(a.ws.sox, {"-m", "-v", "1", a.ws.marked, "-v", gain, noise, out});
+       if (a.error.empty()) a.error = watermark_runs::mix_noise(a.ws.sox, a.ws.marked, noise, 20, out);
        return out;
      },
      {}},

@@ -67,6 +67,27 @@ inline std::string embed(const std::string& in, const std::string& out, const st
   return run_tool(SNVL_ENC_PATH, args);
 }
 
+// RMS amplitude over all channels, as sox measures it (0 when unreadable).
+inline double rms_amplitude(const std::string& sox, const std::string& file) {
+  ProcessOptions options;
+  options.merge_stderr = true;
+  ProcessResult r = run_process(sox, {file, "-n", "stat"}, options);
+  std::smatch m;
+  static const std::regex kRms("RMS +amplitude: +([0-9.eE+-]+)");
+  return std::regex_search(r.output, m, kRms) ? std::stod(m[1]) : 0.0;
+}
+
+// Mixes noise into a clip so that the clip's RMS stands snr_db above the
+// noise's; the noise file must be at least as long.
+inline std::string mix_noise(const std::string& sox, const std::string& clip, const std::string& noise,
+                             double snr_db, const std::string& out) {
+  const double clip_rms = rms_amplitude(sox, clip);
+  const double noise_rms = rms_amplitude(sox, noise);
+  if (clip_rms <= 0 || noise_rms <= 0) return "sox stat gave no RMS amplitude for " + clip + " or " + noise;
+  const std::string gain = std::to_string(clip_rms / noise_rms / std::pow(10.0, snr_db / 20));
+  return run_tool(sox, {"-m", "-v", "1", clip, "-v", gain, noise, out});
+}
+
 // What one decoder run said: the payload of its result line, or none.
 struct Decoded {
   ProcessResult process;
