@@ -126,26 +126,32 @@ def decode(tools, path, nbytes, options):
 
 
 def make_generated(tools, work, count):
+    """Stereo whose channels share most of their content (a side signal 17 dB
+    down), as in most music."""
     clips = []
     for i in range(count):
+        mid, side = (os.path.join(work, "g%d_%s.wav" % (i, part)) for part in ("mid", "side"))
+        for path, seed in ((mid, 101 + 2 * i), (side, 102 + 2 * i)):
+            run([tools["gen"], path, "-seconds=30", "-rate=44100", "-channels=1", "-format=s16",
+                 "-kind=music", "-seed=%d" % seed])
         path = os.path.join(work, "generated%d.wav" % i)
-        run([tools["gen"], path, "-seconds=30", "-rate=44100", "-channels=2", "-format=s16",
-             "-kind=music", "-seed=%d" % (101 + i)])
+        run([tools["sox"], "-M", mid, side, path, "remix", "1v0.7,2v0.1", "1v0.7,2v-0.1"])
+        os.remove(mid)
+        os.remove(side)
         clips.append(path)
     return clips
 
 
 def make_excerpts(tools, work, music_dir):
+    """Non-overlapping 30 s excerpts from 10, 40 and 70 s on, as far as the track goes."""
     clips = []
     for i, ogg in enumerate(sorted(glob.glob(os.path.join(music_dir, "*.ogg")))):
         duration = float(run(["soxi", "-D", ogg]).strip())
-        if duration < 32:
-            continue
-        start = min(20.0, duration - 31)  # past the intro where there is room
-        path = os.path.join(work, "music%d.wav" % i)
-        run([tools["ffmpeg"], "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-ss", str(start),
-             "-t", "30", "-i", ogg, "-ar", "44100", "-ac", "2", "-sample_fmt", "s16", path])
-        clips.append(path)
+        for j, start in enumerate(s for s in (10.0, 40.0, 70.0) if s + 30 <= duration):
+            path = os.path.join(work, "music%d_%d.wav" % (i, j))
+            run([tools["ffmpeg"], "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-ss", str(start),
+                 "-t", "30", "-i", ogg, "-ar", "44100", "-ac", "2", "-sample_fmt", "s16", path])
+            clips.append(path)
     return clips
 
 
@@ -215,7 +221,7 @@ def print_table(title, table, notes):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--build", default="build")
-    parser.add_argument("--clips", type=int, default=8, help="generated clips (default 8)")
+    parser.add_argument("--clips", type=int, default=12, help="generated clips (default 12)")
     parser.add_argument("--bytes", type=int, default=4, help="payload size in bytes (default 4)")
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 4)
     parser.add_argument("--music-dir", default="/usr/share/games/neverball/bgm")
@@ -241,7 +247,7 @@ def main():
             excerpts = make_excerpts(tools, work, o.music_dir)
             if excerpts:
                 table, notes = evaluate(tools, excerpts, o.bytes, o.jobs, work)
-                print_table("Real music (%d x 30 s excerpts from %s)" % (len(excerpts), o.music_dir), table, notes)
+                print_table("Real music (%d x 30 s stereo excerpts from %s)" % (len(excerpts), o.music_dir), table, notes)
         else:
             print("\n%s not found (Debian package neverball-common): real music skipped" % o.music_dir)
 
