@@ -31,23 +31,39 @@ constexpr double kMinCopies = 5;
 // The candidates of one analysis (the whole audio or one slice).
 CandidateTable table;
 
-// Brings every channel to the processing rate; each input channel is released
-// as soon as it is decimated so that the two never coexist in full.
-void decimate_channels(SoundRecord* input, const RatePlan* plan, SoundRecord* decimated) {
-  decimated->format_code = input->format_code;
-  decimated->sample_rate = plan->processing_rate;
-  decimated->bits_per_sample = input->bits_per_sample;
-  decimated->channel_count = input->channel_count;
-  decimated->channel_mask = input->channel_mask;
-  const int32_t cut_off = static_cast<int32_t>(plan->processing_rate * 0.5);
-  for (uint32_t c = 0; c < input->channel_count; ++c) {
-    if (plan->decimation >= 2)
-      decimated->channels[c] = decimate_channel(input->channels[c], cut_off, input->sample_rate, plan->decimation);
+// The channels at the processing rate. Each is decimated when an analysis
+// first needs it, and its input channel is released then, so a channel after
+// the one that yields the watermark is never filtered.
+struct ProcessingChannels {
+  SoundRecord* input;
+  const RatePlan* plan;
+  uint32_t count;
+  uint32_t length;  // samples per channel at the processing rate
+  RealVector* decimated[WAV_MAX_CHANNELS];
+};
+
+ProcessingChannels processing_channels(SoundRecord* input, const RatePlan* plan) {
+  ProcessingChannels p{input, plan, input->channel_count, sound_length(input), {}};
+  if (plan->decimation >= 2) p.length = (p.length + plan->decimation - 1) / plan->decimation;
+  return p;
+}
+
+const RealVector* processing_channel(ProcessingChannels* p, uint32_t c) {
+  if (!p->decimated[c]) {
+    RealVector*& source = p->input->channels[c];
+    if (p->plan->decimation >= 2)
+      p->decimated[c] = decimate_channel(source, static_cast<int32_t>(p->plan->processing_rate * 0.5),
+                                         p->input->sample_rate, p->plan->decimation);
     else
-      decimated->channels[c] = real_vector_copy(input->channels[c]);
-    real_vector_free(&input->channels[c]);
+      p->decimated[c] = real_vector_copy(source);
+    real_vector_free(&source);
   }
-  sound_free_channels(input);
+  return p->decimated[c];
+}
+
+void processing_channels_free(ProcessingChannels* p) {
+  for (RealVector*& channel : p->decimated) real_vector_free(&channel);
+  sound_free_channels(p->input);
 }
 
 // Copies of the code word that fit into n samples at the processing rate.
@@ -59,24 +75,27 @@ double copies_in(double n) {
   return bits_per_symbol * symbols / code_word_bits_for(static_cast<uint32_t>(payload_bytes), &odd_word);
 }
 
-// Looks for the watermark channel by channel; stops at the first channel that
-// yields a result. channels are full channels or slice views.
-bool analyse_channels(RealVector* const* channels, uint32_t channel_count, const DecodeGeometry* geometry) {
-  for (uint32_t c = 0; c < channel_count; ++c) {
-    if (!settings.silent && channel_count > 1 && !settings.slicing) {
+// Looks for the watermark in samples first .. first + samples - 1 of every
+// channel in turn; stops at the first channel that yields a result.
+bool analyse_channels(ProcessingChannels* channels, uint64_t first, uint32_t samples,
+                      const DecodeGeometry* geometry) {
+  for (uint32_t c = 0; c < channels->count; ++c) {
+    if (!settings.silent && channels->count > 1 && !settings.slicing) {
       std::printf("Processing channel %d...\n", static_cast<int>(c));
       std::fflush(stdout);
     }
+    // A view: slices share the samples of the whole channel.
+    const RealVector view{nullptr, nullptr, samples, processing_channel(channels, c)->data + first};
     ChannelEnvelopes bands{};
-    SyncCandidates sync = channel_sync(channels[c], &bands, geometry);
+    SyncCandidates sync = channel_sync(&view, &bands, geometry);
     if (!sync.offsets) {
       if (settings.slicing) print_flush("\n");
       channel_envelopes_free(&bands);
       continue;
     }
-    demodulate_channel(channels[c], &bands, &sync, geometry, &table);
+    demodulate_channel(&view, &bands, &sync, geometry, &table);
     const bool found = select_result(&table) != 0;
-    if (!found && c + 1 == channel_count && settings.slicing) print_flush("\n");
+    if (!found && c + 1 == channels->count && settings.slicing) print_flush("\n");
     sync_candidates_free(&sync);
     channel_envelopes_free(&bands);
     if (found) return true;
@@ -84,8 +103,8 @@ bool analyse_channels(RealVector* const* channels, uint32_t channel_count, const
   return false;
 }
 
-void analyse_whole(const SoundRecord* decimated, const DecodeGeometry* geometry) {
-  const double copies = copies_in(static_cast<double>(sound_length(decimated)));
+void analyse_whole(ProcessingChannels* channels, const DecodeGeometry* geometry) {
+  const double copies = copies_in(channels->length);
   if (std::trunc(copies) < kMinCopies) raise_error(7);
   if (!settings.silent) {
     const int64_t rounded = round_half_up(copies);
@@ -101,11 +120,11 @@ void analyse_whole(const SoundRecord* decimated, const DecodeGeometry* geometry)
       std::fflush(stdout);
     }
   }
-  analyse_channels(decimated->channels, decimated->channel_count, geometry);
+  analyse_channels(channels, 0, channels->length, geometry);
   list_and_empty_candidates(&table);
 }
 
-void analyse_slices(const SoundRecord* decimated, const DecodeGeometry* geometry) {
+void analyse_slices(ProcessingChannels* channels, const DecodeGeometry* geometry) {
   if (!(settings.slice_length >= 0) || settings.slice_step < 0) raise_error(28);
   if (settings.slice_length < kMinSliceSeconds) raise_error(7);
   const uint32_t rate = geometry->processing_rate;
@@ -114,7 +133,7 @@ void analyse_slices(const SoundRecord* decimated, const DecodeGeometry* geometry
   // A step below one sample would analyse the same slice forever.
   if (!(step_samples >= 1)) raise_error(28);
   const uint32_t saved_budget = settings.sync_candidate_budget;
-  const double full_length = sound_length(decimated);
+  const double full_length = channels->length;
 
   std::printf("Analyzing audio by slices (slice length: %.1fs, step: %.1fs)...\n", settings.slice_length,
               settings.slice_step);
@@ -139,14 +158,7 @@ void analyse_slices(const SoundRecord* decimated, const DecodeGeometry* geometry
       }
       break;
     }
-    // Views of the slice; the decimated channels keep their samples.
-    RealVector views[WAV_MAX_CHANNELS];
-    RealVector* view_list[WAV_MAX_CHANNELS];
-    for (uint32_t c = 0; c < decimated->channel_count; ++c) {
-      views[c] = RealVector{nullptr, nullptr, count, decimated->channels[c]->data + first};
-      view_list[c] = &views[c];
-    }
-    const bool found = analyse_channels(view_list, decimated->channel_count, geometry);
+    const bool found = analyse_channels(channels, first, count, geometry);
     list_and_empty_candidates(&table);
     if (found && settings.stop_on_found) break;
   }
@@ -196,16 +208,15 @@ void decode_audio() {
   if (round_half_up(duration) <= 2) raise_error(7);
 
   const RatePlan* plan = rate_plan_find(input.sample_rate, settings.high_capacity);
-  SoundRecord decimated{};
-  decimate_channels(&input, plan, &decimated);
+  ProcessingChannels channels = processing_channels(&input, plan);
   const DecodeGeometry geometry = decode_geometry_compute(plan->processing_rate, plan->decimation,
                                                           plan->envelope_step, static_cast<uint32_t>(payload_bytes));
   if (settings.slicing)
-    analyse_slices(&decimated, &geometry);
+    analyse_slices(&channels, &geometry);
   else
-    analyse_whole(&decimated, &geometry);
+    analyse_whole(&channels, &geometry);
 
-  sound_free_channels(&decimated);
+  processing_channels_free(&channels);
   settings.sync_candidate_budget = saved_budget;
   if (settings.slicing) print_flush("Done.\n");
 }
