@@ -13,6 +13,26 @@
 // group 0 needs no factor). The same prefix serves every smaller size. When
 // log2 N is not a multiple of 3, a closing radix-4 or radix-2 stage over the
 // whole array completes the transform; it needs no factors.
+//
+// Speed. Every kernel is written once for a vector type V holding one or
+// several complex numbers. Wide vectors (32 bytes: 4 float or 2 double
+// points) run the butterflies of neighbouring offsets k side by side; the
+// first stage (D = 1) instead runs neighbouring groups side by side after a
+// small transpose. One-point vectors serve sizes too small for that. The hot
+// routines are compiled twice, for any x86-64 and for AVX2, and the better one
+// is picked at run time; both do the same operations in the same order (no
+// fused multiply-add), so they give bit-identical results.
+
+#if defined(__x86_64__) && defined(__GNUC__) && defined(__linux__)
+#define SNVL_FFT_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define SNVL_FFT_CLONES
+#endif
+// The wide vectors never cross a call boundary (every kernel is inlined), so
+// their calling convention does not matter.
+#pragma GCC diagnostic ignored "-Wpsabi"
+// Inlined into each clone, so that it is compiled for that clone's target.
+#define SNVL_KERNEL inline __attribute__((always_inline))
 
 namespace {
 
@@ -24,107 +44,278 @@ uint32_t log2_of(uint32_t n) {
   return bits;
 }
 
-// One complex number (re, im) as a two-lane vector, so that the butterflies'
-// additions work on both parts at once.
-typedef Real Cx __attribute__((vector_size(2 * sizeof(Real)), aligned(sizeof(Real)), may_alias));
+uint32_t reverse_bits(uint32_t v, uint32_t bits) {
+  uint32_t r = 0;
+  for (uint32_t b = 0; b < bits; ++b, v >>= 1) r = (r << 1) | (v & 1u);
+  return r;
+}
 
-inline Cx load(const Real* p) { return *reinterpret_cast<const Cx*>(p); }
-inline void store(Real* p, Cx v) { *reinterpret_cast<Cx*>(p) = v; }
-inline Cx swap(Cx v) { return Cx{v[1], v[0]}; }
-inline Cx times_i(Cx v) { return swap(v) * Cx{-1, 1}; }
-inline Cx conj(Cx v) { return v * Cx{1, -1}; }
-// v * w with iw = i * w precomputed.
-inline Cx times(Cx v, Cx w, Cx iw) { return Cx{v[0], v[0]} * w + Cx{v[1], v[1]} * iw; }
+// One complex number, and a wide vector of several (re, im, re, im, ...).
+typedef Real Cx __attribute__((vector_size(2 * sizeof(Real))));
+typedef Real Vx __attribute__((vector_size(32)));
+constexpr uint32_t kWide = sizeof(Vx) / sizeof(Real);  // Reals per wide vector
+constexpr uint32_t kWidePoints = kWide / 2;
 
-// One radix-8 group: count butterflies, the 8 points of butterfly k at
-// x + 2k + q * stride (Reals). rho holds rho^q and i * rho^q for q = 1..7.
-template <bool Twiddle, bool Conjugate>
-void radix8_group(Real* x, uint32_t stride, uint32_t count, const Cx* rho) {
-  const Cx c = {kSqrtHalf, kSqrtHalf};
-  for (uint32_t j = 0; j < 2 * count; j += 2) {
+template <class V>
+constexpr uint32_t reals_in() {
+  return sizeof(V) / sizeof(Real);
+}
+
+// Unaligned: the callers' arrays need only the alignment of Real (and a
+// template argument would lose the typedefs' alignment attribute anyway).
+template <class V>
+SNVL_KERNEL V load(const Real* p) {
+  V v;
+  __builtin_memcpy(&v, p, sizeof(V));
+  return v;
+}
+template <class V>
+SNVL_KERNEL void store(Real* p, const V& v) {
+  __builtin_memcpy(p, &v, sizeof(V));
+}
+
+// The same complex number in every point of V.
+template <class V>
+SNVL_KERNEL V splat(Real re, Real im) {
+  V v;
+  for (uint32_t i = 0; i < reals_in<V>(); i += 2) {
+    v[i] = re;
+    v[i + 1] = im;
+  }
+  return v;
+}
+
+template <class V>
+SNVL_KERNEL V swap(const V& v) {  // (re, im) -> (im, re) in every point
+  if constexpr (reals_in<V>() == 2) return __builtin_shufflevector(v, v, 1, 0);
+  else if constexpr (reals_in<V>() == 4) return __builtin_shufflevector(v, v, 1, 0, 3, 2);
+  else return __builtin_shufflevector(v, v, 1, 0, 3, 2, 5, 4, 7, 6);
+}
+template <class V>
+SNVL_KERNEL V real_parts(const V& v) {  // (re, re) in every point
+  if constexpr (reals_in<V>() == 2) return __builtin_shufflevector(v, v, 0, 0);
+  else if constexpr (reals_in<V>() == 4) return __builtin_shufflevector(v, v, 0, 0, 2, 2);
+  else return __builtin_shufflevector(v, v, 0, 0, 2, 2, 4, 4, 6, 6);
+}
+template <class V>
+SNVL_KERNEL V imag_parts(const V& v) {  // (im, im) in every point
+  if constexpr (reals_in<V>() == 2) return __builtin_shufflevector(v, v, 1, 1);
+  else if constexpr (reals_in<V>() == 4) return __builtin_shufflevector(v, v, 1, 1, 3, 3);
+  else return __builtin_shufflevector(v, v, 1, 1, 3, 3, 5, 5, 7, 7);
+}
+template <class V>
+SNVL_KERNEL V times_i(const V& v) {
+  return swap(v) * splat<V>(-1, 1);
+}
+template <class V>
+SNVL_KERNEL V conj(const V& v) {
+  return v * splat<V>(1, -1);
+}
+// v * w, point by point, with iw = i * w precomputed.
+template <class V>
+SNVL_KERNEL V times(const V& v, const V& w, const V& iw) {
+  return real_parts(v) * w + imag_parts(v) * iw;
+}
+
+// A factor and i times it, ready for times().
+template <class V>
+struct Factor {
+  V w, iw;
+};
+template <class V>
+SNVL_KERNEL Factor<V> factor(const V& w) {
+  return Factor<V>{w, times_i(w)};
+}
+
+// The 8-point transform of one butterfly (inputs in bit-reversed order) and
+// its output factors; several butterflies at once when V is wide.
+template <class V, bool Twiddle, bool Conjugate>
+SNVL_KERNEL void butterfly8(V (&v)[8], const Factor<V>* rho) {
+  const V c = splat<V>(kSqrtHalf, kSqrtHalf);
+  // first level: pairs at distance 1 (in the group's block index)
+  const V s0 = v[0] + v[1], d0 = v[0] - v[1], s2 = v[2] + v[3], d2 = times_i(v[2] - v[3]);
+  const V s4 = v[4] + v[5], d4 = v[4] - v[5], s6 = v[6] + v[7], d6 = times_i(v[6] - v[7]);
+  // second level: distance 2, factors 1 and i
+  const V a0 = s0 + s2, a2 = s0 - s2, a1 = d0 + d2, a3 = d0 - d2;
+  const V b0 = s4 + s6, b2 = times_i(s4 - s6), b1 = d4 + d6, b3 = d4 - d6;
+  // third level: distance 4, factors 1, e^{i pi/4}, i, e^{3i pi/4}
+  const V ib1 = times_i(b1), ib3 = times_i(b3);
+  const V c1 = c * (b1 + ib1), c3 = c * (ib3 - b3);
+  v[0] = a0 + b0;
+  v[1] = a1 + c1;
+  v[2] = a2 + b2;
+  v[3] = a3 + c3;
+  v[4] = a0 - b0;
+  v[5] = a1 - c1;
+  v[6] = a2 - b2;
+  v[7] = a3 - c3;
+  if (Twiddle) {
+    for (int q = 1; q < 8; ++q) v[q] = times(v[q], rho[q - 1].w, rho[q - 1].iw);
+  }
+  if (Conjugate) {
+    for (int q = 0; q < 8; ++q) v[q] = conj(v[q]);
+  }
+}
+
+// rho^q (q = 1..7) from rho and rho^2, point by point.
+template <class V>
+SNVL_KERNEL void powers(const V& r1, const V& r2, Factor<V>* rho) {
+  const Factor<V> f1 = factor(r1), f2 = factor(r2);
+  const V r3 = times(r1, f2.w, f2.iw);
+  const V r4 = times(r2, f2.w, f2.iw);
+  const Factor<V> f4 = factor(r4);
+  rho[0] = f1;
+  rho[1] = f2;
+  rho[2] = factor(r3);
+  rho[3] = f4;
+  rho[4] = factor(times(r1, f4.w, f4.iw));
+  rho[5] = factor(times(r2, f4.w, f4.iw));
+  rho[6] = factor(times(r3, f4.w, f4.iw));
+}
+
+// One group of a stage: count butterflies, the 8 points of butterfly k at
+// x + 2k + q * stride (Reals); V's points take neighbouring k.
+template <class V, bool Twiddle, bool Conjugate>
+SNVL_KERNEL void radix8_group(Real* x, uint32_t stride, uint32_t count, const Factor<V>* rho) {
+  for (uint32_t j = 0; j < 2 * count; j += reals_in<V>()) {
     Real* p = x + j;
-    const Cx v0 = load(p), v1 = load(p + stride), v2 = load(p + 2 * stride), v3 = load(p + 3 * stride);
-    const Cx v4 = load(p + 4 * stride), v5 = load(p + 5 * stride), v6 = load(p + 6 * stride);
-    const Cx v7 = load(p + 7 * stride);
-    // first level: pairs at distance 1 (in the group's block index)
-    const Cx s0 = v0 + v1, d0 = v0 - v1, s2 = v2 + v3, d2 = times_i(v2 - v3);
-    const Cx s4 = v4 + v5, d4 = v4 - v5, s6 = v6 + v7, d6 = times_i(v6 - v7);
-    // second level: distance 2, factors 1 and i
-    const Cx a0 = s0 + s2, a2 = s0 - s2, a1 = d0 + d2, a3 = d0 - d2;
-    const Cx b0 = s4 + s6, b2 = times_i(s4 - s6), b1 = d4 + d6, b3 = d4 - d6;
-    // third level: distance 4, factors 1, e^{i pi/4}, i, e^{3i pi/4}
-    const Cx ib1 = times_i(b1), ib3 = times_i(b3);
-    const Cx c1 = c * (b1 + ib1), c3 = c * (ib3 - b3);
-    Cx o[8] = {a0 + b0, a1 + c1, a2 + b2, a3 + c3, a0 - b0, a1 - c1, a2 - b2, a3 - c3};
-    if (Twiddle) {
-      for (int q = 1; q < 8; ++q) o[q] = times(o[q], rho[2 * q - 2], rho[2 * q - 1]);
-    }
-    if (Conjugate) {
-      for (int q = 0; q < 8; ++q) o[q] = conj(o[q]);
-    }
-    for (int q = 0; q < 8; ++q) store(p + q * stride, o[q]);
+    V v[8];
+    for (int q = 0; q < 8; ++q) v[q] = load<V>(p + q * stride);
+    butterfly8<V, Twiddle, Conjugate>(v, rho);
+    for (int q = 0; q < 8; ++q) store(p + q * stride, v[q]);
   }
 }
 
-// rho^q and i * rho^q (q = 1..7) of group g from its two table pairs.
-void group_factors(const Real* w, uint32_t g, Cx* rho) {
-  const Cx r1 = load(w + 4 * g), r2 = load(w + 4 * g + 2);
-  const Cx i2 = times_i(r2);
-  const Cx r3 = times(r1, r2, i2);
-  const Cx r4 = times(r2, r2, i2);
-  const Cx i4 = times_i(r4);
-  const Cx r[7] = {r1, r2, r3, r4, times(r1, r4, i4), times(r2, r4, i4), times(r3, r4, i4)};
-  for (int q = 0; q < 7; ++q) {
-    rho[2 * q] = r[q];
-    rho[2 * q + 1] = times_i(r[q]);
-  }
-}
-
-// A radix-8 stage combining blocks of d points (N points in all).
-template <bool Conjugate>
-void radix8_stage(uint32_t points, uint32_t d, Real* a, const Real* w) {
+// A radix-8 stage combining blocks of d points, with V's points running
+// neighbouring offsets (d a multiple of V's points).
+template <class V, bool Conjugate>
+SNVL_KERNEL void radix8_stage_by_offset(uint32_t points, uint32_t d, Real* a, const Real* w) {
   const uint32_t groups = points / (8 * d);
-  radix8_group<false, Conjugate>(a, 2 * d, d, nullptr);
-  Cx rho[14];
+  radix8_group<V, false, Conjugate>(a, 2 * d, d, nullptr);
+  Factor<V> rho[7];
   for (uint32_t g = 1; g < groups; ++g) {
-    group_factors(w, g, rho);
-    radix8_group<true, Conjugate>(a + 16 * static_cast<uint64_t>(g) * d, 2 * d, d, rho);
+    const Real* pair = w + 4 * g;
+    powers(splat<V>(pair[0], pair[1]), splat<V>(pair[2], pair[3]), rho);
+    radix8_group<V, true, Conjugate>(a + 16 * static_cast<uint64_t>(g) * d, 2 * d, d, rho);
+  }
+}
+
+// 4x4 transpose of complex numbers held in four 4-point vectors.
+template <class V>
+SNVL_KERNEL void transpose4(const V& a, const V& b, const V& c, const V& d, V* out) {
+  const V t0 = __builtin_shufflevector(a, b, 0, 1, 8, 9, 4, 5, 12, 13);    // a0 b0 a2 b2
+  const V t1 = __builtin_shufflevector(a, b, 2, 3, 10, 11, 6, 7, 14, 15);  // a1 b1 a3 b3
+  const V t2 = __builtin_shufflevector(c, d, 0, 1, 8, 9, 4, 5, 12, 13);
+  const V t3 = __builtin_shufflevector(c, d, 2, 3, 10, 11, 6, 7, 14, 15);
+  out[0] = __builtin_shufflevector(t0, t2, 0, 1, 2, 3, 8, 9, 10, 11);  // a0 b0 c0 d0
+  out[1] = __builtin_shufflevector(t1, t3, 0, 1, 2, 3, 8, 9, 10, 11);
+  out[2] = __builtin_shufflevector(t0, t2, 4, 5, 6, 7, 12, 13, 14, 15);
+  out[3] = __builtin_shufflevector(t1, t3, 4, 5, 6, 7, 12, 13, 14, 15);
+}
+
+// The 8-point groups at p, one per point of V: v[q] gets point q of each.
+template <class V>
+SNVL_KERNEL void load_groups(const Real* p, V (&v)[8]) {
+  V x[8];
+  for (int k = 0; k < 8; ++k) x[k] = load<V>(p + k * reals_in<V>());
+  if constexpr (reals_in<V>() == 8) {  // group i in x[2i], x[2i + 1]
+    transpose4(x[0], x[2], x[4], x[6], v);
+    transpose4(x[1], x[3], x[5], x[7], v + 4);
+  } else {  // group 0 in x[0..3], group 1 in x[4..7]
+    for (int m = 0; m < 4; ++m) {
+      v[2 * m] = __builtin_shufflevector(x[m], x[4 + m], 0, 1, 4, 5);
+      v[2 * m + 1] = __builtin_shufflevector(x[m], x[4 + m], 2, 3, 6, 7);
+    }
+  }
+}
+
+template <class V>
+SNVL_KERNEL void store_groups(Real* p, const V (&v)[8]) {
+  V x[8];
+  if constexpr (reals_in<V>() == 8) {
+    V y[8];
+    transpose4(v[0], v[1], v[2], v[3], y);
+    transpose4(v[4], v[5], v[6], v[7], y + 4);
+    for (int i = 0; i < 4; ++i) {
+      x[2 * i] = y[i];
+      x[2 * i + 1] = y[4 + i];
+    }
+  } else {
+    for (int m = 0; m < 4; ++m) {
+      x[m] = __builtin_shufflevector(v[2 * m], v[2 * m + 1], 0, 1, 4, 5);
+      x[4 + m] = __builtin_shufflevector(v[2 * m], v[2 * m + 1], 2, 3, 6, 7);
+    }
+  }
+  for (int k = 0; k < 8; ++k) store(p + k * reals_in<V>(), x[k]);
+}
+
+// The table pairs (rho_g, rho_g^2) of the groups g, g + 1, ... of V's points,
+// split into a vector of rho_g and one of rho_g^2.
+template <class V>
+SNVL_KERNEL void load_group_factors(const Real* pairs, V& r1, V& r2) {
+  const V t0 = load<V>(pairs), t1 = load<V>(pairs + reals_in<V>());
+  if constexpr (reals_in<V>() == 8) {
+    r1 = __builtin_shufflevector(t0, t1, 0, 1, 4, 5, 8, 9, 12, 13);
+    r2 = __builtin_shufflevector(t0, t1, 2, 3, 6, 7, 10, 11, 14, 15);
+  } else {
+    r1 = __builtin_shufflevector(t0, t1, 0, 1, 4, 5);
+    r2 = __builtin_shufflevector(t0, t1, 2, 3, 6, 7);
+  }
+}
+
+// The first radix-8 stage (blocks of one point) with V's points running
+// neighbouring groups, each with its own factors.
+template <class V, bool Conjugate>
+SNVL_KERNEL void radix8_first_stage_by_group(uint32_t points, Real* a, const Real* w) {
+  constexpr uint32_t per = reals_in<V>() / 2;
+  for (uint32_t g = 0; g < points / 8; g += per) {
+    V v[8], r1, r2;
+    load_groups(a + 16 * static_cast<uint64_t>(g), v);
+    load_group_factors(w + 4 * static_cast<uint64_t>(g), r1, r2);
+    if (g == 0) {  // group 0's second pair is not its square: it takes no factor
+      r2[0] = 1;
+      r2[1] = 0;
+    }
+    Factor<V> rho[7];
+    powers(r1, r2, rho);
+    butterfly8<V, true, Conjugate>(v, rho);
+    store_groups(a + 16 * static_cast<uint64_t>(g), v);
+  }
+}
+
+template <bool Conjugate>
+SNVL_KERNEL void radix8_stage(uint32_t points, uint32_t d, Real* a, const Real* w) {
+  if (d >= kWidePoints) {
+    radix8_stage_by_offset<Vx, Conjugate>(points, d, a, w);
+  } else if (d == 1 && points / 8 >= kWidePoints) {
+    radix8_first_stage_by_group<Vx, Conjugate>(points, a, w);
+  } else {
+    radix8_stage_by_offset<Cx, Conjugate>(points, d, a, w);
   }
 }
 
 // Closing radix-4 stage: blocks of N/4 points, no factors.
-template <bool Conjugate>
-void radix4_close(uint32_t points, Real* a) {
+template <class V, bool Conjugate>
+SNVL_KERNEL void radix4_close(uint32_t points, Real* a) {
   const uint32_t d = 2 * (points / 4);
-  Real* __restrict p0 = a;
-  Real* __restrict p1 = a + d;
-  Real* __restrict p2 = a + 2 * d;
-  Real* __restrict p3 = a + 3 * d;
-  for (uint32_t j = 0; j < d; j += 2) {
-    const Real s0r = p0[j] + p1[j], s0i = p0[j + 1] + p1[j + 1];
-    const Real d0r = p0[j] - p1[j], d0i = p0[j + 1] - p1[j + 1];
-    const Real s2r = p2[j] + p3[j], s2i = p2[j + 1] + p3[j + 1];
-    const Real d2r = p2[j] - p3[j], d2i = p2[j + 1] - p3[j + 1];
-    const Real sign = Conjugate ? -1 : 1;
-    p0[j] = s0r + s2r; p0[j + 1] = sign * (s0i + s2i);
-    p2[j] = s0r - s2r; p2[j + 1] = sign * (s0i - s2i);
-    p1[j] = d0r - d2i; p1[j + 1] = sign * (d0i + d2r);
-    p3[j] = d0r + d2i; p3[j + 1] = sign * (d0i - d2r);
+  for (uint32_t j = 0; j < d; j += reals_in<V>()) {
+    Real* p = a + j;
+    const V v0 = load<V>(p), v1 = load<V>(p + d), v2 = load<V>(p + 2 * d), v3 = load<V>(p + 3 * d);
+    const V s0 = v0 + v1, d0 = v0 - v1, s2 = v2 + v3, d2 = times_i(v2 - v3);
+    V o[4] = {s0 + s2, d0 + d2, s0 - s2, d0 - d2};
+    for (int q = 0; q < 4; ++q) store(p + q * d, Conjugate ? conj(o[q]) : o[q]);
   }
 }
 
 // Closing radix-2 stage: two blocks of N/2 points, no factors.
-template <bool Conjugate>
-void radix2_close(uint32_t points, Real* a) {
+template <class V, bool Conjugate>
+SNVL_KERNEL void radix2_close(uint32_t points, Real* a) {
   const uint32_t d = 2 * (points / 2);
-  Real* __restrict p0 = a;
-  Real* __restrict p1 = a + d;
-  for (uint32_t j = 0; j < d; j += 2) {
-    const Real sign = Conjugate ? -1 : 1;
-    const Real sr = p0[j] + p1[j], si = p0[j + 1] + p1[j + 1];
-    const Real dr = p0[j] - p1[j], di = p0[j + 1] - p1[j + 1];
-    p0[j] = sr; p0[j + 1] = sign * si;
-    p1[j] = dr; p1[j + 1] = sign * di;
+  for (uint32_t j = 0; j < d; j += reals_in<V>()) {
+    Real* p = a + j;
+    const V v0 = load<V>(p), v1 = load<V>(p + d);
+    store(p, Conjugate ? conj(v0 + v1) : v0 + v1);
+    store(p + d, Conjugate ? conj(v0 - v1) : v0 - v1);
   }
 }
 
@@ -132,7 +323,7 @@ void radix2_close(uint32_t points, Real* a) {
 // the forward network into the backward one for input whose imaginary parts
 // were negated during the permutation.
 template <bool Conjugate>
-void run_stages(uint32_t n, Real* a, const Real* w) {
+SNVL_KERNEL void run_stages(uint32_t n, Real* a, const Real* w) {
   const uint32_t points = n / 2;
   if (points < 2) return;
   const uint32_t bits = log2_of(points);
@@ -146,13 +337,87 @@ void run_stages(uint32_t n, Real* a, const Real* w) {
       radix8_stage<false>(points, d, a, w);
     }
   }
-  if (rest == 2) radix4_close<Conjugate>(points, a);
-  if (rest == 1) radix2_close<Conjugate>(points, a);
+  if (rest == 2) {
+    if (points / 4 >= kWidePoints) {
+      radix4_close<Vx, Conjugate>(points, a);
+    } else {
+      radix4_close<Cx, Conjugate>(points, a);
+    }
+  }
+  if (rest == 1) {
+    if (points / 2 >= kWidePoints) {
+      radix2_close<Vx, Conjugate>(points, a);
+    } else {
+      radix2_close<Cx, Conjugate>(points, a);
+    }
+  }
+}
+
+// Bit reversal in 8x8 tiles. With the point index split as
+// j = h * 2^(b-3) + m * 8 + l (h, l of 3 bits), rev(j) = rev(l) * 2^(b-3) +
+// rev(m) * 8 + rev(h): the 64 points of middle part m, read as 8 rows h of 8
+// neighbours l, move as a whole to the tile of rev(m), transposed. So every
+// row moved is a run of neighbours, and no point needs a test of its own.
+SNVL_KERNEL void bit_reverse_tiles(uint32_t bits, Real* a, int negate) {
+  static const uint8_t rev3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  const uint32_t row_step = 2u << (bits - 3);  // Reals between rows h and h + 1
+  const uint32_t middles = 1u << (bits - 6);
+  const Real im_sign = negate ? -1 : 1;
+  Real first[8][16], second[8][16];
+  auto read = [&](uint32_t m, Real (&tile)[8][16]) {
+    for (int h = 0; h < 8; ++h) {
+      const Real* row = a + h * row_step + 16 * m;
+      for (int k = 0; k < 16; ++k) tile[h][k] = row[k];
+    }
+  };
+  auto write = [&](uint32_t m, const Real (&tile)[8][16]) {
+    for (int r = 0; r < 8; ++r) {
+      Real* row = a + r * row_step + 16 * m;
+      for (int c = 0; c < 8; ++c) {
+        row[2 * c] = tile[rev3[c]][2 * rev3[r]];
+        row[2 * c + 1] = im_sign * tile[rev3[c]][2 * rev3[r] + 1];
+      }
+    }
+  };
+  for (uint32_t m = 0; m < middles; ++m) {
+    const uint32_t mr = reverse_bits(m, bits - 6);
+    if (mr < m) continue;  // done with its partner
+    read(m, first);
+    if (mr == m) {
+      write(m, first);
+    } else {
+      read(mr, second);
+      write(mr, first);
+      write(m, second);
+    }
+  }
+}
+
+SNVL_KERNEL void bit_reverse_kernel(uint32_t n, Real* a, int negate) {
+  const uint32_t points = n / 2;
+  const uint32_t bits = log2_of(points);
+  if (bits >= 6) {
+    bit_reverse_tiles(bits, a, negate);
+    return;
+  }
+  if (negate) {
+    for (uint32_t j = 1; j < n; j += 2) a[j] = -a[j];
+  }
+  for (uint32_t j = 0; j < points; ++j) {
+    const uint32_t r = reverse_bits(j, bits);
+    if (j < r) {
+      const Real xr = a[2 * j], xi = a[2 * j + 1];
+      a[2 * j] = a[2 * r];
+      a[2 * j + 1] = a[2 * r + 1];
+      a[2 * r] = xr;
+      a[2 * r + 1] = xi;
+    }
+  }
 }
 
 // Real post-processing: turns the transform of the n/2 points
 // x[2j] + i x[2j+1] into the spectrum of the n real samples.
-void real_post_process(uint32_t n, Real* a, uint32_t nc, const Real* c) {
+SNVL_KERNEL void real_post_process(uint32_t n, Real* a, uint32_t nc, const Real* c) {
   const uint32_t m = n >> 1;
   const uint32_t ks = 2 * nc / m;
   uint32_t kk = 0;
@@ -170,6 +435,25 @@ void real_post_process(uint32_t n, Real* a, uint32_t nc, const Real* c) {
     a[k] += yr;
     a[k + 1] -= yi;
   }
+}
+
+// The dispatched entry points of the hot routines.
+SNVL_FFT_CLONES void bit_reverse_dispatch(uint32_t n, Real* a, int negate) { bit_reverse_kernel(n, a, negate); }
+
+SNVL_FFT_CLONES void stages_dispatch(uint32_t n, Real* a, const Real* w, bool conjugate) {
+  if (conjugate) {
+    run_stages<true>(n, a, w);
+  } else {
+    run_stages<false>(n, a, w);
+  }
+}
+
+SNVL_FFT_CLONES void post_process_dispatch(uint32_t n, Real* a, uint32_t nc, const Real* c) {
+  real_post_process(n, a, nc, c);
+}
+
+SNVL_FFT_CLONES void stage_dispatch(uint32_t points, uint32_t d, Real* a, const Real* w) {
+  radix8_stage<false>(points, d, a, w);
 }
 
 }  // namespace
@@ -215,45 +499,18 @@ void fft_make_cosines(uint32_t nc, int32_t* ip, Real* c) {
 }
 
 void fft_bit_reverse(uint32_t n, int32_t* ip, Real* a, int negate) {
-  const uint32_t points = n / 2;
-  if (negate) {
-    for (uint32_t j = 1; j < n; j += 2) a[j] = -a[j];
-  }
-  if (points < 4) return;  // one or two points are their own reversal
-  // index j = h * 2^low_bits + l; rev(j) = rev_low(l) * 2^high_bits + rev_high(h)
-  const uint32_t bits = log2_of(points);
-  const uint32_t high_bits = bits / 2;
-  const uint32_t low_bits = bits - high_bits;
-  const uint32_t shift = low_bits - high_bits;
-  int32_t* list = ip + 2;
-  list[0] = 0;
-  for (uint32_t t = 1; t < (1u << low_bits); ++t) {
-    list[t] = (list[t >> 1] >> 1) | static_cast<int32_t>((t & 1u) << (low_bits - 1));
-  }
-  for (uint32_t h = 0; h < (1u << high_bits); ++h) {
-    const uint32_t rev_h = static_cast<uint32_t>(list[h]) >> shift;
-    for (uint32_t l = 0; l < (1u << low_bits); ++l) {
-      const uint32_t j = (h << low_bits) | l;
-      const uint32_t r = (static_cast<uint32_t>(list[l]) << high_bits) | rev_h;
-      if (j < r) {
-        const Real xr = a[2 * j], xi = a[2 * j + 1];
-        a[2 * j] = a[2 * r];
-        a[2 * j + 1] = a[2 * r + 1];
-        a[2 * r] = xr;
-        a[2 * r + 1] = xi;
-      }
-    }
-  }
+  (void)ip;  // the tiles need no index list
+  bit_reverse_dispatch(n, a, negate);
 }
 
-void fft_forward_stages(uint32_t n, Real* a, const Real* w) { run_stages<false>(n, a, w); }
+void fft_forward_stages(uint32_t n, Real* a, const Real* w) { stages_dispatch(n, a, w, false); }
 
-void fft_backward_stages(uint32_t n, Real* a, const Real* w) { run_stages<true>(n, a, w); }
+void fft_backward_stages(uint32_t n, Real* a, const Real* w) { stages_dispatch(n, a, w, true); }
 
-void fft_radix8_first_stage(uint32_t n, Real* a, const Real* w) { radix8_stage<false>(n / 2, 1, a, w); }
+void fft_radix8_first_stage(uint32_t n, Real* a, const Real* w) { stage_dispatch(n / 2, 1, a, w); }
 
 void fft_radix8_middle_stage(uint32_t n, uint32_t span, Real* a, const Real* w) {
-  radix8_stage<false>(n / 2, span / 2, a, w);
+  stage_dispatch(n / 2, span / 2, a, w);
 }
 
 void fft_complex_inplace(uint32_t n, int sign, Real* a, int32_t* ip, Real* w) {
@@ -283,7 +540,7 @@ void fft_real_inplace(uint32_t n, int sign, Real* a, int32_t* ip, Real* w) {
   if (n > 4) {
     fft_bit_reverse(n, ip, a, 0);
     fft_forward_stages(n, a, w);
-    real_post_process(n, a, static_cast<uint32_t>(ip[1]), w + nw);
+    post_process_dispatch(n, a, static_cast<uint32_t>(ip[1]), w + nw);
   } else if (n == 4) {
     fft_forward_stages(n, a, w);
   }

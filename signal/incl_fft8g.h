@@ -10,8 +10,8 @@
 //
 // Work areas belong to the caller and carry the tables between calls:
 //   ip: ip[0] = nw (entries of the twiddle table built, 0 = none),
-//       ip[1] = nc (entries of the cosine table built), ip[2...] scratch for
-//       the bit-reversal index list (at most sqrt(n) entries);
+//       ip[1] = nc (entries of the cosine table built), ip[2...] scratch
+//       (the tiled bit reversal needs none of it);
 //   w:  twiddle table of nw entries, then (real transform) the cosine table.
 // Tables are rebuilt only when the recorded counts are too small for n, so a
 // table built for a size serves every smaller size too. Sized by the callers
@@ -32,7 +32,7 @@ void fft_real_inplace(uint32_t n, int sign, Real* a, int32_t* ip, Real* w);
 void fft_make_twiddles(uint32_t nw, int32_t* ip, Real* w);
 void fft_make_cosines(uint32_t nc, int32_t* ip, Real* c);
 // Bit-reversed order of the n/2 interleaved points; negate != 0 also negates
-// every imaginary part.
+// every imaginary part. ip is not used.
 void fft_bit_reverse(uint32_t n, int32_t* ip, Real* a, int negate);
 void fft_forward_stages(uint32_t n, Real* a, const Real* w);
 void fft_backward_stages(uint32_t n, Real* a, const Real* w);
