@@ -6,6 +6,7 @@
 #include <malloc.h>
 #endif
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -91,84 +92,85 @@ const char* progress_after_band(uint32_t b) {
   return b < 4 ? normal[b] : nullptr;
 }
 
-// embed_band leaves a band silent where no block covers it: before the first
-// block, after the last one and partly in their outer fades. Adds the band as
-// cut there, weighted by what the blocks' windows leave uncovered, so that
-// the start and the end of the audio keep their sound.
-void add_uncovered_band(RealVector* y, const ComplexVector* band, const Geometry& g) {
-  RealVector* window = crossfade_window(g.U, g.L);
-  const uint64_t n = y->count;
-  const uint64_t fade = 2 * static_cast<uint64_t>(g.L);
-  const uint64_t first = g.A;                                            // block 0 starts
-  const uint64_t last_fade = g.A + static_cast<uint64_t>(g.Z) * g.U;     // last block fades out
-  const Real* b = band->re->data;
-  for (uint64_t i = 0; i < n; ++i) {
-    Real uncovered;
-    if (i < first) {
-      uncovered = 1;
-    } else if (i < first + fade) {
-      uncovered = 1 - window->data[i - first];
-    } else if (i < last_fade) {
-      continue;
-    } else if (i < last_fade + fade) {
-      uncovered = 1 - window->data[g.U + (i - last_fade)];
-    } else {
-      uncovered = 1;
-    }
-    y->data[i] += b[i] * uncovered;
+// How much of a band the blocks' windows cover at sample i: 0 before the
+// first block, the fade-in and fade-out of the outer blocks, 1 in between and
+// 0 after the last block. embed_band leaves the band silent where nothing
+// covers it; there the band stays as cut, so the start and the end of the
+// audio keep their sound.
+struct Coverage {
+  RealVector* window;
+  uint64_t first, fade, last_fade;  // block 0 starts, fade width, the last block fades out
+  uint32_t U;
+  Real at(uint64_t i) const {
+    if (i < first) return 0;
+    if (i < first + fade) return window->data[i - first];
+    if (i < last_fade) return 1;
+    if (i < last_fade + fade) return window->data[U + (i - last_fade)];
+    return 0;
   }
-  real_vector_free(&window);
+};
+
+Coverage coverage_of(const Geometry& g) {
+  return Coverage{crossfade_window(g.U, g.L), g.A, 2 * static_cast<uint64_t>(g.L),
+                  g.A + static_cast<uint64_t>(g.Z) * g.U, g.U};
+}
+
+// change += M - B where the blocks cover the band: the watermark's change in
+// one modulated band (B as cut, M as modified).
+void add_band_change(RealVector* change, const ComplexVector* modified, const ComplexVector* band,
+                     const Coverage& cover) {
+  const uint64_t n = change->count;
+  Real* __restrict c = change->data;
+  const Real* __restrict m = modified->re->data;
+  const Real* __restrict b = band->re->data;
+  const uint64_t inner_begin = std::min<uint64_t>(cover.first + cover.fade, n);
+  const uint64_t inner_end = std::min<uint64_t>(std::max(cover.last_fade, inner_begin), n);
+  for (uint64_t i = 0; i < inner_begin; ++i) c[i] += m[i] - b[i] * cover.at(i);
+  for (uint64_t i = inner_begin; i < inner_end; ++i) c[i] += m[i] - b[i];
+  for (uint64_t i = inner_end; i < n; ++i) c[i] += m[i] - b[i] * cover.at(i);
 }
 
 RealVector* envelope_of(const ComplexVector* band, const Geometry& g) {
   return envelope_magnitude(band, g.k, 2 * static_cast<uint32_t>(round_half_away(static_cast<double>(g.U) / g.k)));
 }
 
-// Splits x (at the processing rate) into bands, shifts the blocks of every
-// modulated band and adds everything back: the real output at the rate P.
-RealVector* modulate(const RealVector* x, const Geometry& g, const BandBits& bits) {
+// Shifts the blocks of every modulated band of x (at the processing rate) and
+// returns what that changes: the sum over the modulated bands of the band as
+// modified minus the band as cut. The bands below, between and above stay as
+// they are and need not be added back.
+RealVector* watermark_change(const RealVector* x, const Geometry& g, const BandBits& bits) {
   const uint32_t* edges = settings.band_edges;
   const uint32_t edge_count = settings.high_capacity ? 12 : 6;
+  const int32_t P = static_cast<int32_t>(g.P);
+  BandSplit* split = band_split_new(x, P);
+  Coverage cover = coverage_of(g);
   say("0% ");
-  ComplexVector* band0 = nullptr;
-  band_lowpass_analytic_cached(x, edges[0], g.P, nullptr, &band0);
   if (!settings.high_capacity) say("15% ");
-  ComplexVector* below = nullptr;  // the band below the next one, as it now stands
-  band_lowpass_analytic_cached(x, edges[1], g.P, band0, &below);
+  ComplexVector* reference = band_split_band(split, static_cast<int32_t>(edges[0]), static_cast<int32_t>(edges[1]));
   if (settings.high_capacity) say("15% ");
-  ComplexVector* cut = complex_vector_add(band0, below);  // running sum of the bands as cut
-  complex_vector_free(band0);
+  RealVector* env_below = envelope_of(reference, g);  // of the band below, as it now stands
+  complex_vector_free(reference);
 
-  RealVector* y = nullptr;
+  RealVector* change = real_vector_new(x->count);
   for (uint32_t b = 0; b + 2 < edge_count; ++b) {
     if (b == 0 && !settings.high_capacity) say("30% ");
-    ComplexVector* band = nullptr;
-    band_lowpass_analytic_cached(x, edges[b + 2], g.P, cut, &band);
-    RealVector* env_ref = envelope_of(below, g);
-    complex_vector_free(below);
+    ComplexVector* band =
+        band_split_band(split, static_cast<int32_t>(edges[b + 1]), static_cast<int32_t>(edges[b + 2]));
     RealVector* env_this = envelope_of(band, g);
-    below = embed_band(band, env_ref, env_this, g.U, g.A, g.L, band_bits_of_band(bits, b), g.Z, g.k, g.m, g.h);
-    real_vector_free(&env_ref);
+    ComplexVector* modified =
+        embed_band(band, env_below, env_this, g.U, g.A, g.L, band_bits_of_band(bits, b), g.Z, g.k, g.m, g.h);
+    real_vector_free(&env_below);
     real_vector_free(&env_this);
-    if (y == nullptr) {
-      y = real_vector_add(cut->re, below->re);
-    } else {
-      real_vector_add_in_place(y, below->re);
-    }
-    add_uncovered_band(y, band, g);
-    complex_vector_add_in_place(cut, band);
+    add_band_change(change, modified, band, cover);
+    if (b + 3 < edge_count) env_below = envelope_of(modified, g);
+    complex_vector_free(modified);
     complex_vector_free(band);
     if (const char* word = progress_after_band(b)) say(word);
   }
-  complex_vector_free(below);
-
-  ComplexVector* top = nullptr;  // everything above the last edge
-  band_lowpass_analytic_cached(x, 0, g.P, cut, &top);
-  real_vector_add_in_place(y, top->re);
-  complex_vector_free(cut);
-  complex_vector_free(top);
+  real_vector_free(&cover.window);
+  band_split_free(split);
   say("100%\n");
-  return y;
+  return change;
 }
 
 int beyond_full_scale(const RealVector* v) {
@@ -189,34 +191,27 @@ void limit_peaks(RealVector** out, uint32_t rate) {
 }
 
 // Watermarks one channel; returns it at the input rate, S x ceil(N / S)
-// samples. With S of 2 or more only the change that the watermark makes at
-// the processing rate is brought back to the input rate and added to the
-// input: everything the processing rate cannot carry, and the anti-alias
-// filter's transition band, stays exactly as it was.
+// samples. Only the change that the watermark makes at the processing rate is
+// brought back to the input rate and added to the input: everything the
+// processing rate cannot carry, and the anti-alias filter's transition band,
+// stays exactly as it was.
 RealVector* embed_channel(SoundRecord& sound, uint32_t c, const Geometry& g, const BandBits& bits) {
   const uint32_t rate = sound.sample_rate;
-  const uint32_t edge = static_cast<uint32_t>(g.P * 0.5);
+  const int32_t edge = static_cast<int32_t>(g.P * 0.5);
+  RealVector* channel = sound.channels[c];
   RealVector* x = nullptr;
-  if (g.S >= 2) {
-    fir_decimate_cached(sound.channels[c], edge, rate, 1, &x, 1);
-    real_vector_decimate_in_place(&x, g.S);
-  } else {
-    x = real_vector_copy(sound.channels[c]);
-  }
+  if (g.S >= 2) fir_decimate_cached(channel, edge, static_cast<int32_t>(rate), g.S, &x, 1);
+  RealVector* change = watermark_change(x ? x : channel, g, bits);
+  real_vector_free(&x);
 
-  RealVector* out = modulate(x, g, bits);
+  RealVector* out = nullptr;
   if (g.S >= 2) {
-    real_vector_sub_in_place(out, x);  // the watermark's change
-    real_vector_free(&x);
-    RealVector* stuffed = real_vector_upsample(out, g.S);
-    real_vector_free(&out);
-    fir_decimate_cached(stuffed, edge, rate, 1, &out, 0);
-    real_vector_free(&stuffed);
-    real_vector_scale_in_place(out, static_cast<Real>(g.S));
-    real_vector_add_in_place(out, sound.channels[c]);
+    fir_interpolate(change, edge, static_cast<int32_t>(rate), g.S, &out);
+    real_vector_free(&change);
   } else {
-    real_vector_free(&x);
+    out = change;
   }
+  real_vector_add_in_place(out, channel);
   real_vector_free(&sound.channels[c]);
   limit_peaks(&out, rate);
   return out;

@@ -1,8 +1,11 @@
 #include "incl_band_splitter.h"
 
+#include <new>
+
 #include "incl_cache.h"
 #include "incl_config.h"
 #include "incl_dsp.h"
+#include "incl_filter_bank.h"
 #include "incl_precalc_filter.h"
 #include "incl_precalc_filter_hc.h"
 #include "incl_utils.h"
@@ -43,32 +46,51 @@ ComplexVector* analytic_filtered(const RealVector* signal, RealVector** filter, 
   return z;
 }
 
+// The decimation table for (rate, stop edge); the rate plans ask only for keys of the sets.
+RealVector* decimation_table(int32_t stop_edge, int32_t rate, int32_t* delay) {
+  RealVector* filter = nullptr;
+  (high_capacity() ? decimation_fir_table_hc : decimation_fir_table)(rate, stop_edge, &filter, delay);
+  if (!filter) raise_error(102);
+  return filter;
+}
+
+RealVector* lowpass_table(int32_t cutoff, int32_t rate, int32_t* delay) {
+  RealVector* filter = nullptr;
+  (high_capacity() ? lowpass_fir_table_hc : lowpass_fir_table)(rate, cutoff, &filter, delay);
+  return filter;
+}
+
 }  // namespace
 
 void fir_decimate(const RealVector* signal, int32_t stop_edge, int32_t rate, uint32_t k, RealVector** out) {
-  RealVector* filter = nullptr;
   int32_t delay = 0;
-  (high_capacity() ? decimation_fir_table_hc : decimation_fir_table)(rate, stop_edge, &filter, &delay);
-  if (!filter) raise_error(102);  // the rate plans ask only for keys of the sets
+  RealVector* filter = decimation_table(stop_edge, rate, &delay);
   if (signal->count == 0) {
     real_vector_free(&filter);
     *out = real_vector_new(0);
     return;
   }
+  if (k > 1) {
+    *out = fir_filter_decimated(signal, filter, delay, k);  // only the kept samples are computed
+    real_vector_free(&filter);
+    return;
+  }
   RealVector* y = fft_convolve(signal, filter, delay);
   real_vector_free(&filter);
-  *out = keep_every(&y, k, signal->count);
+  *out = keep_every(&y, 1, signal->count);
 }
 
 void fir_decimate_cached(const RealVector* signal, int32_t stop_edge, int32_t rate, uint32_t k, RealVector** out,
                          int use_cache) {
   if (!use_cache && *out) return;
   char name[name_capacity];
-  const bool cached = use_cache && k == 1 &&
-                      cache_name_for(signal, static_cast<uint32_t>(stop_edge), static_cast<uint32_t>(rate), name,
-                                     sizeof name);
+  const bool cached =
+      use_cache && cache_name_from_fingerprint(settings.cache_dir ? vector_fingerprint(signal, static_cast<uint32_t>(rate)) : 0,
+                                               static_cast<uint32_t>(stop_edge), static_cast<uint32_t>(rate),
+                                               k == 0 ? 1 : k, name, sizeof name);
   if (cached) {
-    RealVector* hit = cache_load_real(name, signal->count);
+    const uint32_t count = k > 1 ? signal->count / k + (signal->count % k != 0 ? 1 : 0) : signal->count;
+    RealVector* hit = cache_load_real(name, count);
     if (hit) {
       *out = hit;
       return;
@@ -76,6 +98,13 @@ void fir_decimate_cached(const RealVector* signal, int32_t stop_edge, int32_t ra
   }
   fir_decimate(signal, stop_edge, rate, k, out);
   if (cached) cache_store_real(*out, name);
+}
+
+void fir_interpolate(const RealVector* signal, int32_t stop_edge, int32_t rate, uint32_t k, RealVector** out) {
+  int32_t delay = 0;
+  RealVector* filter = decimation_table(stop_edge, rate, &delay);
+  *out = fir_filter_interpolated(signal, filter, delay, k);
+  real_vector_free(&filter);
 }
 
 void band_pass_analytic(const RealVector* signal, int32_t low, int32_t high, int32_t rate, int32_t /*unused*/,
@@ -108,4 +137,50 @@ void band_lowpass_analytic_cached(const RealVector* signal, int32_t cutoff, int3
   }
   if (cached && z->re && z->im) cache_store_complex(z, name);
   *out = z;
+}
+
+struct BandSplit {
+  const RealVector* signal;
+  int32_t rate;
+  uint32_t fingerprint;       // of the signal at the rate, when a cache folder is set
+  AnalyticFilterBank* bank;   // made at the first band that is not in the cache
+};
+
+BandSplit* band_split_new(const RealVector* signal, int32_t rate) {
+  BandSplit* split = nullptr;
+  try {
+    split = new BandSplit{signal, rate, 0, nullptr};
+  } catch (const std::bad_alloc&) {
+    raise_error(1);
+  }
+  if (settings.cache_dir) split->fingerprint = vector_fingerprint(signal, static_cast<uint32_t>(rate));
+  return split;
+}
+
+void band_split_free(BandSplit* split) {
+  if (split == nullptr) return;
+  analytic_filter_bank_free(split->bank);
+  delete split;
+}
+
+ComplexVector* band_split_band(BandSplit* split, int32_t low, int32_t high) {
+  char name[name_capacity];
+  const RealVector* x = split->signal;
+  const bool cached = cache_name_from_fingerprint(split->fingerprint, static_cast<uint32_t>(high),
+                                                  static_cast<uint32_t>(split->rate), 1, name, sizeof name);
+  if (cached) {
+    ComplexVector* hit = cache_load_complex(name, x->count);
+    if (hit) return hit;
+  }
+  int32_t delay = 0, lower_delay = 0;
+  RealVector* lower = lowpass_table(low, split->rate, &lower_delay);
+  RealVector* filter = lowpass_table(high, split->rate, &delay);
+  if (!lower || !filter || lower->count != filter->count) raise_error(102);  // the embedder's edges all have tables
+  real_vector_sub_in_place(filter, lower);  // low-pass(high) - low-pass(low), one table of the same delay
+  real_vector_free(&lower);
+  if (!split->bank) split->bank = analytic_filter_bank_new(x, filter->count);
+  ComplexVector* band = analytic_filter_bank_apply(split->bank, filter, delay);
+  real_vector_free(&filter);
+  if (cached) cache_store_complex(band, name);
+  return band;
 }

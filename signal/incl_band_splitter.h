@@ -18,8 +18,8 @@
 // sample (ceil(n / k) samples). A key without a table raises 102.
 void fir_decimate(const RealVector* signal, int32_t stop_edge, int32_t rate, uint32_t k, RealVector** out);
 // As fir_decimate. use_cache 1: the result is read from or stored to the
-// cache (k = 1 only, since k is not part of the key). use_cache 0: a slot that
-// already holds a vector is returned as it is.
+// cache, a decimated one (k > 1) under a name of its own. use_cache 0: a slot
+// that already holds a vector is returned as it is.
 void fir_decimate_cached(const RealVector* signal, int32_t stop_edge, int32_t rate, uint32_t k, RealVector** out,
                          int use_cache);
 // Analytic band signal of the band-pass table for (rate, low, high); without
@@ -31,3 +31,19 @@ void band_pass_analytic(const RealVector* signal, int32_t low, int32_t high, int
 // A result read from the cache is already final and is not subtracted again.
 void band_lowpass_analytic_cached(const RealVector* signal, int32_t cutoff, int32_t rate,
                                   const ComplexVector* lower_band, ComplexVector** out);
+
+// The way back from fir_decimate: k - 1 zeros after every sample (k n
+// samples), low-passed with the decimation table for (rate, stop edge) at the
+// full rate, times k.
+void fir_interpolate(const RealVector* signal, int32_t stop_edge, int32_t rate, uint32_t k, RealVector** out);
+
+// The embedder's bands of one signal, one at a time, sharing one forward
+// transform per block among all the bands that are not in the cache.
+struct BandSplit;
+BandSplit* band_split_new(const RealVector* signal, int32_t rate);  // the signal must outlive the split
+void band_split_free(BandSplit* split);                             // null is harmless
+// The analytic band between the cut-offs low < high, both of which must have
+// low-pass tables at the rate (else 102): low-pass(high) - low-pass(low), the
+// band that band_lowpass_analytic_cached gives for high when the lower bands
+// sum to low-pass(low). Cached under the same key (the upper edge).
+ComplexVector* band_split_band(BandSplit* split, int32_t low, int32_t high);

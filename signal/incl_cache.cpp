@@ -56,23 +56,30 @@ void report_store(bool complete, uint64_t bytes) {
 
 }  // namespace
 
+// A run of bytes x_0 .. x_{n-1} takes (a, b) to (a + n b + sum (n - i) x_i,
+// b + sum x_i), all modulo 2^32 as the byte-by-byte sums wrap; in this form
+// the loop needs no carried dependency and vectorises.
+static void add_bytes(const uint8_t* bytes, uint32_t n, uint32_t& a, uint32_t& b) {
+  uint32_t sum = 0, weighted = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    sum += bytes[i];
+    weighted += (n - i) * static_cast<uint32_t>(bytes[i]);
+  }
+  a += n * b + weighted;
+  b += sum;
+}
+
 uint32_t block_checksum(const uint8_t* bytes, size_t length) {
   uint32_t a = 0, b = 1;
   size_t i = 0;
   for (; i + checksum_block <= length; i += checksum_block) {
     a %= checksum_modulus;
     b %= checksum_modulus;
-    for (size_t j = i; j < i + checksum_block; ++j) {
-      b += bytes[j];
-      a += b;
-    }
+    add_bytes(bytes + i, checksum_block, a, b);
     a %= checksum_modulus;
     b %= checksum_modulus;
   }
-  for (; i < length; ++i) {
-    b += bytes[i];
-    a += b;
-  }
+  if (i < length) add_bytes(bytes + i, static_cast<uint32_t>(length - i), a, b);
   return ((a % checksum_modulus) << 16) | (b % checksum_modulus);
 }
 
@@ -82,19 +89,31 @@ uint32_t vector_fingerprint(const RealVector* v, uint32_t rate) {
   return rate * block_checksum(reinterpret_cast<const uint8_t*>(v->data), static_cast<size_t>(v->count) * sizeof(Real));
 }
 
-int cache_file_name(const char* folder, uint32_t fingerprint, uint32_t edge, uint32_t rate,
-                    uint32_t high_capacity, char* buffer, size_t size) {
+namespace {
+
+// The file name, with "_d<step>" after the number for a result that keeps
+// every step-th sample only (step 1: none).
+int format_cache_name(const char* folder, uint32_t number, uint32_t high_capacity, uint32_t step, char* buffer,
+                      size_t size) {
   if (size == 0) return 0;
   const size_t length = strlen(folder);
   const bool ends_with_separator = length > 0 && (folder[length - 1] == '/' || folder[length - 1] == '\\');
-  const uint32_t number = fingerprint + edge + rate;
-  const int written = snprintf(buffer, size, "%s%ssnvl_cache_%s%u.tmp", folder, ends_with_separator ? "" : "/",
-                               high_capacity == 1 ? "hc_" : "", number);
+  char suffix[16] = "";
+  if (step > 1) snprintf(suffix, sizeof suffix, "_d%u", step);
+  const int written = snprintf(buffer, size, "%s%ssnvl_cache_%s%u%s.tmp", folder, ends_with_separator ? "" : "/",
+                               high_capacity == 1 ? "hc_" : "", number, suffix);
   if (written < 0 || static_cast<size_t>(written) >= size) {
     buffer[0] = '\0';  // a cut name would point at another file
     return 0;
   }
   return 1;
+}
+
+}  // namespace
+
+int cache_file_name(const char* folder, uint32_t fingerprint, uint32_t edge, uint32_t rate,
+                    uint32_t high_capacity, char* buffer, size_t size) {
+  return format_cache_name(folder, fingerprint + edge + rate, high_capacity, 1, buffer, size);
 }
 
 void cache_reorder(RealVector* v) { std::reverse(v->data, v->data + v->count); }
@@ -153,8 +172,13 @@ ComplexVector* complex_cache_read(const char* name, uint32_t n) {
 
 int cache_name_for(const RealVector* x, uint32_t edge, uint32_t rate, char* buffer, size_t size) {
   if (!settings.cache_dir) return 0;
-  return cache_file_name(settings.cache_dir, vector_fingerprint(x, rate), edge, rate, settings.high_capacity,
-                         buffer, size);
+  return cache_name_from_fingerprint(vector_fingerprint(x, rate), edge, rate, 1, buffer, size);
+}
+
+int cache_name_from_fingerprint(uint32_t fingerprint, uint32_t edge, uint32_t rate, uint32_t step, char* buffer,
+                                size_t size) {
+  if (!settings.cache_dir) return 0;
+  return format_cache_name(settings.cache_dir, fingerprint + edge + rate, settings.high_capacity, step, buffer, size);
 }
 
 RealVector* cache_load_real(const char* name, uint32_t n) {

@@ -2,7 +2,8 @@
 // skips the anti-alias and band filtering.
 //
 // A result is keyed by the fingerprint of the signal that is filtered (a
-// checksum of all its samples, times the rate), the edge in Hz and the rate.
+// checksum of all its samples, times the rate), the edge in Hz and the rate;
+// a result that keeps every k-th sample only also by k.
 // Files hold raw little-endian values without a header: a real result in Real
 // width, a complex result as single-precision floats, real part first. Every
 // part is stored in the order of cache_reorder, which is its own inverse.
@@ -48,6 +49,11 @@ ComplexVector* complex_cache_read(const char* name, uint32_t n);
 // The band splitter's use of the cache, with its console notes (none under
 // -silent). cache_name_for gives 0 when no cache folder is set.
 int cache_name_for(const RealVector* x, uint32_t edge, uint32_t rate, char* buffer, size_t size);
+// The same name from a fingerprint computed once for several results of one
+// signal. A result that keeps only every step-th sample (step above 1) gets
+// "_d<step>" after the number, so it never meets the full-length result.
+int cache_name_from_fingerprint(uint32_t fingerprint, uint32_t edge, uint32_t rate, uint32_t step, char* buffer,
+                                size_t size);
 RealVector* cache_load_real(const char* name, uint32_t n);        // null on a miss
 ComplexVector* cache_load_complex(const char* name, uint32_t n);  // null on a miss
 // Store a result; its elements are reordered for the write and restored after.

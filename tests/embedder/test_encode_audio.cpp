@@ -378,17 +378,19 @@ TEST_F(EncodeAudio, CachedRunReadsEveryStepAndWritesTheSameFile) {
   ASSERT_EQ(std::system(("mkdir '" + cache + "'").c_str()), 0);
   ASSERT_EQ(embed(in, file("plain.wav"), "0123", {"-silent"}).code, 0u);
 
-  // Per channel: the anti-alias low-pass, six band edges and the rest above.
+  // Per channel: the decimated anti-alias low-pass, the reference band and
+  // the four modulated bands; the bands that stay as they are need no filtering.
   RunResult first = embed(in, file("first.wav"), "0123", {"-cache_dir=" + cache});
   ASSERT_EQ(first.code, 0u);
-  EXPECT_EQ(count_of(first.output, "[cache stored, "), 16u) << first.output;
+  EXPECT_EQ(count_of(first.output, "[cache stored, "), 12u) << first.output;
   EXPECT_EQ(count_of(first.output, "[cache read] "), 0u);
 
   RunResult second = embed(in, file("second.wav"), "0123", {"-cache_dir=" + cache});
   ASSERT_EQ(second.code, 0u);
-  EXPECT_EQ(count_of(second.output, "[cache read] "), 16u) << second.output;
+  EXPECT_EQ(count_of(second.output, "[cache read] "), 12u) << second.output;
   EXPECT_EQ(count_of(second.output, "[cache stored, "), 0u);
-  EXPECT_NE(second.output.find("Processing channel 1: [cache read] 0% [cache read] "), std::string::npos)
+  EXPECT_NE(second.output.find("Processing channel 1: [cache read] 0% 15% [cache read] 30% [cache read] 45% "),
+            std::string::npos)
       << second.output;
 
   const std::vector<unsigned char> plain = read_file_bytes(file("plain.wav"));
@@ -397,6 +399,6 @@ TEST_F(EncodeAudio, CachedRunReadsEveryStepAndWritesTheSameFile) {
 
   // Another payload on the same audio reuses the cache too.
   RunResult other = embed(in, file("other.wav"), "FEDC", {"-cache_dir=" + cache});
-  EXPECT_EQ(count_of(other.output, "[cache read] "), 16u);
+  EXPECT_EQ(count_of(other.output, "[cache read] "), 12u);
   EXPECT_NE(read_file_bytes(file("other.wav")), plain);
 }

@@ -139,7 +139,9 @@ TEST_F(BandSplitter, FirDecimateKeepsLengthAndEveryKthSample) {
     fir_decimate(x, 5512, 44100, 4, &decimated);
     ASSERT_EQ(full->count, n);
     ASSERT_EQ(decimated->count, (n + 3) / 4);
-    for (uint32_t i = 0; i < decimated->count; ++i) ASSERT_EQ(decimated->data[i], full->data[4 * i]) << i;
+    // Only the kept samples are computed, from smaller transforms: equal up to rounding.
+    const double tol = single_precision ? 2e-6 : 1e-13;
+    for (uint32_t i = 0; i < decimated->count; ++i) ASSERT_NEAR(decimated->data[i], full->data[4 * i], tol) << i;
     EXPECT_EQ(real_vector_live_count(), 3u);  // no intermediate left behind
     real_vector_registry_reset();
   }
@@ -287,6 +289,58 @@ TEST_F(BandSplitter, SecondSplitReadsTheCacheAndGivesTheSameBands) {
   expect_same_bands(second, quiet, 0);
 }
 
+// The embedder's bands from one shared split equal those of the chained
+// low-passes (band b = low-pass(Eb) - the bands below), in both modes, and
+// share their cache files.
+TEST_F(BandSplitter, BandSplitGivesTheChainedBands) {
+  const struct {
+    bool high_capacity;
+    int32_t rate;
+  } cases[] = {{false, 11025}, {false, 16000}, {true, 22050}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rate) + (c.high_capacity ? " hc" : " normal"));
+    settings_reset();
+    if (c.high_capacity) settings_parse_option("-high_capacity", kSwitchSetEmbedder);
+    const std::vector<uint32_t> edges = active_edges();
+    RealVector* x = tones(50000, c.rate, {{700, 0.3}, {1300, 0.2}, {1900, 0.2}, {3000, 0.2}, {5000, 0.1}});
+    std::vector<ComplexVector*> chained = embedder_split(x, c.rate);
+    std::vector<ComplexVector*> split_bands, chained_bands;
+    BandSplit* split = band_split_new(x, c.rate);
+    for (size_t b = 1; b < edges.size(); ++b) {
+      split_bands.push_back(
+          band_split_band(split, static_cast<int32_t>(edges[b - 1]), static_cast<int32_t>(edges[b])));
+      chained_bands.push_back(chained[b]);
+    }
+    band_split_free(split);
+    expect_same_bands(split_bands, chained_bands, single_precision ? 2e-6 : 1e-13);
+    free_bands(split_bands);
+    free_bands(chained);
+    real_vector_free(&x);
+    EXPECT_EQ(real_vector_live_count(), 0u);
+  }
+
+  // A band from the cache comes back as stored, under the key of its upper edge.
+  settings_reset();
+  use_cache_folder();
+  RealVector* x = tones(30000, 16000, {{1900, 0.2}, {3000, 0.2}});
+  BandSplit* split = band_split_new(x, 16000);
+  ComplexVector* stored = nullptr;
+  EXPECT_EQ(capture_stdout([&] { stored = band_split_band(split, 1590, 2180); }), "[cache stored, 0 Mb] ");
+  band_split_free(split);
+  std::vector<ComplexVector*> chained;
+  // the chain stores its bands up to 1590 Hz, then reads the one up to 2180 Hz
+  EXPECT_EQ(capture_stdout([&] { chained = embedder_split(x, 16000); }).find("[cache read] "), 42u);
+  ComplexVector* read = nullptr;
+  split = band_split_new(x, 16000);
+  EXPECT_EQ(capture_stdout([&] { read = band_split_band(split, 1590, 2180); }), "[cache read] ");
+  band_split_free(split);
+  std::vector<ComplexVector*> a = {stored}, b = {read};
+  expect_same_bands(a, b, single_precision ? 0 : 1e-6);
+  free_bands(a);
+  free_bands(b);
+  free_bands(chained);
+}
+
 // At 16000 Hz both modes ask for cut-off 0 with the same key, but the part
 // above their last edge differs; each mode must get its own.
 TEST_F(BandSplitter, CacheKeepsTheModesApart) {
@@ -358,11 +412,15 @@ TEST_F(BandSplitter, CacheFlagZeroNeitherReadsNorWrites) {
   EXPECT_EQ(y, held);
   EXPECT_EQ(real_vector_live_count(), live);
 
-  // Decimating results are not cached: k is not part of the key.
-  RealVector* decimated = nullptr;
-  EXPECT_EQ(capture_stdout([&] { fir_decimate_cached(x, 5512, 44100, 4, &decimated, 1); }), "");
-  EXPECT_EQ(decimated->count, 1250u);
-  EXPECT_TRUE(cache_files().empty());
+  // A decimated result is cached under a name of its own, never the full-length one's.
+  RealVector *full = nullptr, *decimated = nullptr;
+  EXPECT_EQ(capture_stdout([&] { fir_decimate_cached(x, 5512, 44100, 1, &full, 1); }), "[cache stored, 0 Mb] ");
+  EXPECT_EQ(capture_stdout([&] { fir_decimate_cached(x, 5512, 44100, 4, &decimated, 1); }), "[cache stored, 0 Mb] ");
+  ASSERT_EQ(decimated->count, 1250u);
+  EXPECT_EQ(cache_files().size(), 2u);
+  RealVector* again = nullptr;
+  EXPECT_EQ(capture_stdout([&] { fir_decimate_cached(x, 5512, 44100, 4, &again, 1); }), "[cache read] ");
+  EXPECT_TRUE(real_vector_equal(again, decimated));
 }
 
 }  // namespace
