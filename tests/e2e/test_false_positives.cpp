@@ -1,15 +1,14 @@
 // The decoder never reports a payload that is not there: unmarked audio of
 // every kind reads "No watermark detected" for small, medium and large
 // payload sizes, and marked audio decoded with a wrong payload size, density
-// or mode never shows a payload other than the one embedded. Each group runs
-// enough decodes (of different audio) that a false-positive rate of 1% would
-// show.
+// or mode, or damaged by strong noise, never shows a payload other than the
+// one embedded. Each group runs enough decodes (of different audio) that a
+// false-positive rate of 1% would show.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <memory>
 #include <random>
 #include <string>
 #include <vector>
