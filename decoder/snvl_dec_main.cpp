@@ -6,13 +6,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <new>
 
 #include "dec_arguments.h"
 #include "decode_audio.h"
 #include "incl_config.h"
-#include "incl_int_func.h"
-#include "incl_real_func.h"
 #include "incl_utils.h"
 
 namespace {
@@ -92,15 +89,4 @@ void run(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  try {
-    run(argc, argv);
-  } catch (const RaisedError& e) {
-    return end_run_with_code(e.code);
-  } catch (const std::bad_alloc&) {
-    return end_run_with_code(1);
-  }
-  real_vector_free_all();
-  int_vector_free_all();
-  return 0;
-}
+int main(int argc, char** argv) { return run_with_catch_point(run, argc, argv); }

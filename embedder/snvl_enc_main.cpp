@@ -2,13 +2,10 @@
 // main turns the command line into settings, checks them in a fixed order and
 // hands the run to encode_audio; every error ends here with its exit status.
 #include <cstring>
-#include <new>
 
 #include "enc_arguments.h"
 #include "encode_audio.h"
 #include "incl_config.h"
-#include "incl_int_func.h"
-#include "incl_real_func.h"
 #include "incl_utils.h"
 
 namespace {
@@ -82,15 +79,4 @@ void run(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  try {
-    run(argc, argv);
-  } catch (const RaisedError& e) {
-    return end_run_with_code(e.code);
-  } catch (const std::bad_alloc&) {
-    return end_run_with_code(1);
-  }
-  real_vector_free_all();
-  int_vector_free_all();
-  return 0;
-}
+int main(int argc, char** argv) { return run_with_catch_point(run, argc, argv); }

@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
+#include "incl_int_func.h"
 #include "incl_real_func.h"
 #include "incl_utils.h"
 
@@ -278,4 +280,17 @@ int end_run_with_code(uint32_t code) {
   if (code == 999) code = 0;
   print_error_message(code);
   return static_cast<int>(code);
+}
+
+int run_with_catch_point(void (*run)(int, char**), int argc, char** argv) {
+  try {
+    run(argc, argv);
+  } catch (const RaisedError& e) {
+    return end_run_with_code(e.code);
+  } catch (const std::bad_alloc&) {
+    return end_run_with_code(1);
+  }
+  real_vector_free_all();
+  int_vector_free_all();
+  return 0;
 }

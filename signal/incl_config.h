@@ -114,3 +114,7 @@ void print_run_statistics(uint64_t start_us);
 // the end of the process), turns 999 into 0, prints the error line and gives
 // the exit status.
 int end_run_with_code(uint32_t code);
+// A program's whole run under the catch point: a raised error or a failed
+// allocation ends with its status, a run that returns frees everything and
+// gives 0.
+int run_with_catch_point(void (*run)(int, char**), int argc, char** argv);
