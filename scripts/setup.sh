@@ -3,7 +3,7 @@
 # demo need. Safe to run again: it installs only what is missing.
 set -euo pipefail
 packages=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
-          qt6-base-dev ffmpeg sox xvfb xauth clang python3)
+          qt6-base-dev ffmpeg sox xvfb xauth clang python3 time)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
