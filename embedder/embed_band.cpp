@@ -8,6 +8,10 @@
 #include "incl_dsp.h"
 #include "incl_utils.h"
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 // Small per-call tables; their sizes follow the lag range, never the signal.
@@ -49,7 +53,74 @@ void extremum_heights(const Real* score, const Real* marker, uint32_t last, cons
   }
 }
 
+// The square of a float is exact in double, so a fused multiply-add rounds
+// exactly like the separate add: every kernel gives bit-identical sums.
+void lag_profile_plain(const Real* e, const Real* w, const Real* r, int64_t terms, int64_t lags, double* acc) {
+  for (int64_t p = 0; p < lags; ++p) acc[p] = 0;
+  for (int64_t j = 0; j < terms; ++j) {
+    const Real wj = w[j], rj = r[j];
+    const Real* ej = e + j;
+    for (int64_t p = 0; p < lags; ++p) {
+      const double product = ej[p] * wj * rj;
+      acc[p] += product * product;
+    }
+  }
+}
+
+#if defined(SNVL_REAL_FLOAT) && defined(__x86_64__) && defined(__GNUC__)
+#define SNVL_WIDE_LAG_PROFILE 1
+#define SNVL_WIDE __attribute__((target("avx2,fma")))
+// Each sum is a chain of dependent adds, so a group holds up to 48 lags in
+// twelve registers over all terms: enough independent chains to keep the
+// adder busy, without spilling.
+constexpr int64_t kMaxUnits = 6;
+
+template <int M>
+SNVL_WIDE void lag_group(const float* e, const float* w, const float* r, int64_t terms, double* acc) {
+  __m256d a[2 * M];
+  for (int i = 0; i < 2 * M; ++i) a[i] = _mm256_setzero_pd();
+  for (int64_t j = 0; j < terms; ++j) {
+    const __m256 wj = _mm256_broadcast_ss(w + j), rj = _mm256_broadcast_ss(r + j);
+    for (int i = 0; i < M; ++i) {
+      const __m256 x = _mm256_mul_ps(_mm256_mul_ps(_mm256_loadu_ps(e + j + kLagProfileUnit * i), wj), rj);
+      const __m256d lo = _mm256_cvtps_pd(_mm256_castps256_ps128(x));
+      const __m256d hi = _mm256_cvtps_pd(_mm256_extractf128_ps(x, 1));
+      a[2 * i] = _mm256_fmadd_pd(lo, lo, a[2 * i]);
+      a[2 * i + 1] = _mm256_fmadd_pd(hi, hi, a[2 * i + 1]);
+    }
+  }
+  for (int i = 0; i < 2 * M; ++i) _mm256_storeu_pd(acc + 4 * i, a[i]);
+}
+
+SNVL_WIDE void lag_profile_wide(const float* e, const float* w, const float* r, int64_t terms, int64_t lags,
+                                double* acc) {
+  int64_t units = (lags + kLagProfileUnit - 1) / kLagProfileUnit;
+  for (int64_t groups = (units + kMaxUnits - 1) / kMaxUnits; groups > 0; --groups) {
+    const int64_t m = (units + groups - 1) / groups;
+    switch (m) {
+      case 1: lag_group<1>(e, w, r, terms, acc); break;
+      case 2: lag_group<2>(e, w, r, terms, acc); break;
+      case 3: lag_group<3>(e, w, r, terms, acc); break;
+      case 4: lag_group<4>(e, w, r, terms, acc); break;
+      case 5: lag_group<5>(e, w, r, terms, acc); break;
+      default: lag_group<6>(e, w, r, terms, acc); break;
+    }
+    e += m * kLagProfileUnit;
+    acc += m * kLagProfileUnit;
+    units -= m;
+  }
+}
+#endif
+
 }  // namespace
+
+void lag_profile(const Real* e, const Real* w, const Real* r, int64_t terms, int64_t lags, double* acc) {
+#ifdef SNVL_WIDE_LAG_PROFILE
+  static const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  if (wide) return lag_profile_wide(e, w, r, terms, lags, acc);
+#endif
+  lag_profile_plain(e, w, r, terms, lags, acc);
+}
 
 int32_t choose_block_lag(Real* score, uint32_t u, int want_maximum) {
   if (u == 0) return 0;
@@ -136,8 +207,11 @@ ComplexVector* embed_band(const ComplexVector* band, const RealVector* env_ref, 
     // and this band's envelope by parity, so the inner loop runs over lags.
     const int64_t terms = (taper->count + 1) / 2;
     const int64_t span = u + terms + 1;
-    std::vector<Real> weight = table<Real>(terms), ref = table<Real>(terms), here = table<Real>(span);
-    std::vector<double> acc = table<double>(u + 1);
+    // The wide kernel runs whole groups of lags: the padding is read, its sums are dropped.
+    const int64_t padded_lags = (u + 1 + kLagProfileUnit - 1) / kLagProfileUnit * kLagProfileUnit;
+    std::vector<Real> weight = table<Real>(terms), ref = table<Real>(terms);
+    std::vector<Real> here = table<Real>(padded_lags + terms);
+    std::vector<double> acc = table<double>(padded_lags);
     std::vector<Real> score = table<Real>(2 * u + 1);
     for (int64_t jj = 0; jj < terms; ++jj) weight[jj] = taper->data[2 * jj];
     real_vector_free(&taper);
@@ -148,15 +222,7 @@ ComplexVector* embed_band(const ComplexVector* band, const RealVector* env_ref, 
       for (int parity = 0; parity < 2; ++parity) {
         const int64_t lags = parity ? u : u + 1;  // s = 2p + parity up to 2u
         for (int64_t q = 0; q < span; ++q) here[q] = sample_or_zero(env_this, base + parity + 2 * q);
-        for (int64_t p = 0; p < lags; ++p) acc[p] = 0;
-        for (int64_t jj = 0; jj < terms; ++jj) {
-          const Real wj = weight[jj], rj = ref[jj];
-          const Real* e = here.data() + jj;
-          for (int64_t p = 0; p < lags; ++p) {
-            const double product = e[p] * wj * rj;
-            acc[p] += product * product;
-          }
-        }
+        lag_profile(here.data(), weight.data(), ref.data(), terms, lags, acc.data());
         for (int64_t p = 0; p < lags; ++p) score[2 * p + parity] = static_cast<Real>(acc[p]);
       }
       const uint32_t t = static_cast<uint32_t>(b - first);
