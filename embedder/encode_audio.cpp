@@ -178,9 +178,9 @@ RealVector* watermark_change(const RealVector* x, const Geometry& g, const BandB
 bool beyond_full_scale(const RealVector* v, uint32_t from = 0) {
   if (v->count == 0 || std::isnan(v->data[0])) return false;
   const Real* x = v->data;
-  bool beyond = false;
+  int beyond = 0;  // an int, not a bool, so that the loop vectorises
   for (uint32_t i = from; i < v->count; ++i) beyond |= (x[i] >= Real(1)) | (x[i] < Real(-1));
-  return beyond;
+  return beyond != 0;
 }
 
 // out += channel in one pass with the check for clipping.
@@ -188,14 +188,14 @@ bool add_and_check_scale(RealVector* out, const RealVector* channel) {
   const uint32_t n = std::min(out->count, channel->count);
   Real* __restrict o = out->data;
   const Real* __restrict c = channel->data;
-  bool beyond = false;
+  int beyond = 0;
   for (uint32_t i = 0; i < n; ++i) {
     const Real x = o[i] + c[i];
     o[i] = x;
     beyond |= (x >= Real(1)) | (x < Real(-1));
   }
   if (out->count == 0 || std::isnan(o[0])) return false;
-  return beyond || beyond_full_scale(out, n);
+  return beyond != 0 || beyond_full_scale(out, n);
 }
 
 // Limits the peaks of a channel that would clip. The limiter can leave a
