@@ -24,8 +24,15 @@ std::vector<T> table(size_t n, T fill = T()) {
   }
 }
 
-Real sample_or_zero(const RealVector* v, int64_t i) {
-  return i >= 0 && i < static_cast<int64_t>(v->count) ? v->data[i] : Real(0);
+// out[q] = v[first + 2q] for q < count, 0 where that lies outside v. Only the
+// ends are checked: the run inside is copied without tests.
+void every_second_or_zero(const RealVector* v, int64_t first, int64_t count, Real* out) {
+  const int64_t n = v->count;
+  const int64_t begin = std::min(count, first < 0 ? (1 - first) / 2 : 0);  // first q at index >= 0
+  const int64_t end = std::max(begin, std::min(count, first < n ? (n - first + 1) / 2 : 0));  // first q at index >= n
+  std::fill(out, out + begin, Real(0));
+  for (int64_t q = begin; q < end; ++q) out[q] = v->data[first + 2 * q];
+  std::fill(out + end, out + count, Real(0));
 }
 
 // Prominence of each maximum (want_maximum) or depth of each minimum, against
@@ -111,6 +118,18 @@ SNVL_WIDE void lag_profile_wide(const float* e, const float* w, const float* r, 
   }
 }
 #endif
+
+#if defined(__x86_64__) && defined(__GNUC__) && defined(__linux__)
+#define SNVL_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define SNVL_CLONES
+#endif
+
+// out[j] += in[j] * w[j]; the AVX2 clone does the same operations, so its sums are the same.
+SNVL_CLONES void add_windowed(Real* __restrict out, const Real* __restrict in, const Real* __restrict w,
+                              int64_t count) {
+  for (int64_t j = 0; j < count; ++j) out[j] += in[j] * w[j];
+}
 
 }  // namespace
 
@@ -218,10 +237,10 @@ ComplexVector* embed_band(const ComplexVector* band, const RealVector* env_ref, 
 
     for (int64_t b = first; b < end; ++b) {
       const int64_t base = 3 * o + b * g;
-      for (int64_t jj = 0; jj < terms; ++jj) ref[jj] = sample_or_zero(env_ref, u + base + 2 * jj);
+      every_second_or_zero(env_ref, u + base, terms, ref.data());
       for (int parity = 0; parity < 2; ++parity) {
         const int64_t lags = parity ? u : u + 1;  // s = 2p + parity up to 2u
-        for (int64_t q = 0; q < span; ++q) here[q] = sample_or_zero(env_this, base + parity + 2 * q);
+        every_second_or_zero(env_this, base + parity, span, here.data());
         lag_profile(here.data(), weight.data(), ref.data(), terms, lags, acc.data());
         for (int64_t p = 0; p < lags; ++p) score[2 * p + parity] = static_cast<Real>(acc[p]);
       }
@@ -247,8 +266,9 @@ ComplexVector* embed_band(const ComplexVector* band, const RealVector* env_ref, 
     // j runs where both the destination and the source lie inside the band
     const int64_t j0 = source < 0 ? -source : 0;
     const int64_t j1 = std::min({width, static_cast<int64_t>(n) - D, static_cast<int64_t>(n) - source});
-    for (int64_t j = j0; j < j1; ++j) out_re[D + j] += in_re[source + j] * w[j];
-    for (int64_t j = j0; j < j1; ++j) out_im[D + j] += in_im[source + j] * w[j];
+    if (j1 <= j0) continue;
+    add_windowed(out_re + D + j0, in_re + source + j0, w + j0, j1 - j0);
+    add_windowed(out_im + D + j0, in_im + source + j0, w + j0, j1 - j0);
   }
   real_vector_free(&window);
   return out;
