@@ -8,6 +8,10 @@
 #include "incl_dsp.h"
 #include "incl_utils.h"
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 // Small per-call tables; their sizes follow the lag range, never the signal.
@@ -20,8 +24,15 @@ std::vector<T> table(size_t n, T fill = T()) {
   }
 }
 
-Real sample_or_zero(const RealVector* v, int64_t i) {
-  return i >= 0 && i < static_cast<int64_t>(v->count) ? v->data[i] : Real(0);
+// out[q] = v[first + 2q] for q < count, 0 where that lies outside v. Only the
+// ends are checked: the run inside is copied without tests.
+void every_second_or_zero(const RealVector* v, int64_t first, int64_t count, Real* out) {
+  const int64_t n = v->count;
+  const int64_t begin = std::min(count, first < 0 ? (1 - first) / 2 : 0);  // first q at index >= 0
+  const int64_t end = std::max(begin, std::min(count, first < n ? (n - first + 1) / 2 : 0));  // first q at index >= n
+  std::fill(out, out + begin, Real(0));
+  for (int64_t q = begin; q < end; ++q) out[q] = v->data[first + 2 * q];
+  std::fill(out + end, out + count, Real(0));
 }
 
 // Prominence of each maximum (want_maximum) or depth of each minimum, against
@@ -49,7 +60,86 @@ void extremum_heights(const Real* score, const Real* marker, uint32_t last, cons
   }
 }
 
+// The square of a float is exact in double, so a fused multiply-add rounds
+// exactly like the separate add: every kernel gives bit-identical sums.
+void lag_profile_plain(const Real* e, const Real* w, const Real* r, int64_t terms, int64_t lags, double* acc) {
+  for (int64_t p = 0; p < lags; ++p) acc[p] = 0;
+  for (int64_t j = 0; j < terms; ++j) {
+    const Real wj = w[j], rj = r[j];
+    const Real* ej = e + j;
+    for (int64_t p = 0; p < lags; ++p) {
+      const double product = ej[p] * wj * rj;
+      acc[p] += product * product;
+    }
+  }
+}
+
+#if defined(SNVL_REAL_FLOAT) && defined(__x86_64__) && defined(__GNUC__)
+#define SNVL_WIDE_LAG_PROFILE 1
+#define SNVL_WIDE __attribute__((target("avx2,fma")))
+// Each sum is a chain of dependent adds, so a group holds up to 48 lags in
+// twelve registers over all terms: enough independent chains to keep the
+// adder busy, without spilling.
+constexpr int64_t kMaxUnits = 6;
+
+template <int M>
+SNVL_WIDE void lag_group(const float* e, const float* w, const float* r, int64_t terms, double* acc) {
+  __m256d a[2 * M];
+  for (int i = 0; i < 2 * M; ++i) a[i] = _mm256_setzero_pd();
+  for (int64_t j = 0; j < terms; ++j) {
+    const __m256 wj = _mm256_broadcast_ss(w + j), rj = _mm256_broadcast_ss(r + j);
+    for (int i = 0; i < M; ++i) {
+      const __m256 x = _mm256_mul_ps(_mm256_mul_ps(_mm256_loadu_ps(e + j + kLagProfileUnit * i), wj), rj);
+      const __m256d lo = _mm256_cvtps_pd(_mm256_castps256_ps128(x));
+      const __m256d hi = _mm256_cvtps_pd(_mm256_extractf128_ps(x, 1));
+      a[2 * i] = _mm256_fmadd_pd(lo, lo, a[2 * i]);
+      a[2 * i + 1] = _mm256_fmadd_pd(hi, hi, a[2 * i + 1]);
+    }
+  }
+  for (int i = 0; i < 2 * M; ++i) _mm256_storeu_pd(acc + 4 * i, a[i]);
+}
+
+SNVL_WIDE void lag_profile_wide(const float* e, const float* w, const float* r, int64_t terms, int64_t lags,
+                                double* acc) {
+  int64_t units = (lags + kLagProfileUnit - 1) / kLagProfileUnit;
+  for (int64_t groups = (units + kMaxUnits - 1) / kMaxUnits; groups > 0; --groups) {
+    const int64_t m = (units + groups - 1) / groups;
+    switch (m) {
+      case 1: lag_group<1>(e, w, r, terms, acc); break;
+      case 2: lag_group<2>(e, w, r, terms, acc); break;
+      case 3: lag_group<3>(e, w, r, terms, acc); break;
+      case 4: lag_group<4>(e, w, r, terms, acc); break;
+      case 5: lag_group<5>(e, w, r, terms, acc); break;
+      default: lag_group<6>(e, w, r, terms, acc); break;
+    }
+    e += m * kLagProfileUnit;
+    acc += m * kLagProfileUnit;
+    units -= m;
+  }
+}
+#endif
+
+#if defined(__x86_64__) && defined(__GNUC__) && defined(__linux__)
+#define SNVL_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define SNVL_CLONES
+#endif
+
+// out[j] += in[j] * w[j]; the AVX2 clone does the same operations, so its sums are the same.
+SNVL_CLONES void add_windowed(Real* __restrict out, const Real* __restrict in, const Real* __restrict w,
+                              int64_t count) {
+  for (int64_t j = 0; j < count; ++j) out[j] += in[j] * w[j];
+}
+
 }  // namespace
+
+void lag_profile(const Real* e, const Real* w, const Real* r, int64_t terms, int64_t lags, double* acc) {
+#ifdef SNVL_WIDE_LAG_PROFILE
+  static const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  if (wide) return lag_profile_wide(e, w, r, terms, lags, acc);
+#endif
+  lag_profile_plain(e, w, r, terms, lags, acc);
+}
 
 int32_t choose_block_lag(Real* score, uint32_t u, int want_maximum) {
   if (u == 0) return 0;
@@ -136,27 +226,22 @@ ComplexVector* embed_band(const ComplexVector* band, const RealVector* env_ref, 
     // and this band's envelope by parity, so the inner loop runs over lags.
     const int64_t terms = (taper->count + 1) / 2;
     const int64_t span = u + terms + 1;
-    std::vector<Real> weight = table<Real>(terms), ref = table<Real>(terms), here = table<Real>(span);
-    std::vector<double> acc = table<double>(u + 1);
+    // The wide kernel runs whole groups of lags: the padding is read, its sums are dropped.
+    const int64_t padded_lags = (u + 1 + kLagProfileUnit - 1) / kLagProfileUnit * kLagProfileUnit;
+    std::vector<Real> weight = table<Real>(terms), ref = table<Real>(terms);
+    std::vector<Real> here = table<Real>(padded_lags + terms);
+    std::vector<double> acc = table<double>(padded_lags);
     std::vector<Real> score = table<Real>(2 * u + 1);
     for (int64_t jj = 0; jj < terms; ++jj) weight[jj] = taper->data[2 * jj];
     real_vector_free(&taper);
 
     for (int64_t b = first; b < end; ++b) {
       const int64_t base = 3 * o + b * g;
-      for (int64_t jj = 0; jj < terms; ++jj) ref[jj] = sample_or_zero(env_ref, u + base + 2 * jj);
+      every_second_or_zero(env_ref, u + base, terms, ref.data());
       for (int parity = 0; parity < 2; ++parity) {
         const int64_t lags = parity ? u : u + 1;  // s = 2p + parity up to 2u
-        for (int64_t q = 0; q < span; ++q) here[q] = sample_or_zero(env_this, base + parity + 2 * q);
-        for (int64_t p = 0; p < lags; ++p) acc[p] = 0;
-        for (int64_t jj = 0; jj < terms; ++jj) {
-          const Real wj = weight[jj], rj = ref[jj];
-          const Real* e = here.data() + jj;
-          for (int64_t p = 0; p < lags; ++p) {
-            const double product = e[p] * wj * rj;
-            acc[p] += product * product;
-          }
-        }
+        every_second_or_zero(env_this, base + parity, span, here.data());
+        lag_profile(here.data(), weight.data(), ref.data(), terms, lags, acc.data());
         for (int64_t p = 0; p < lags; ++p) score[2 * p + parity] = static_cast<Real>(acc[p]);
       }
       const uint32_t t = static_cast<uint32_t>(b - first);
@@ -181,8 +266,9 @@ ComplexVector* embed_band(const ComplexVector* band, const RealVector* env_ref, 
     // j runs where both the destination and the source lie inside the band
     const int64_t j0 = source < 0 ? -source : 0;
     const int64_t j1 = std::min({width, static_cast<int64_t>(n) - D, static_cast<int64_t>(n) - source});
-    for (int64_t j = j0; j < j1; ++j) out_re[D + j] += in_re[source + j] * w[j];
-    for (int64_t j = j0; j < j1; ++j) out_im[D + j] += in_im[source + j] * w[j];
+    if (j1 <= j0) continue;
+    add_windowed(out_re + D + j0, in_re + source + j0, w + j0, j1 - j0);
+    add_windowed(out_im + D + j0, in_im + source + j0, w + j0, j1 - j0);
   }
   real_vector_free(&window);
   return out;

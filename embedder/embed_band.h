@@ -28,6 +28,13 @@ ComplexVector* embed_band(const ComplexVector* band, const RealVector* env_ref, 
                           uint32_t U, uint32_t A, uint32_t L, const IntVector* bits, uint32_t Z, uint32_t k,
                           uint32_t m, uint32_t h);
 
+// acc[p] = sum over j < terms of ((e[j + p] * w[j]) * r[j])^2 for p < lags,
+// each product in Real, the sum in double in order of j. e holds lags rounded
+// up to kLagProfileUnit, plus terms, samples (the padding is read); acc as
+// many sums.
+constexpr int64_t kLagProfileUnit = 8;
+void lag_profile(const Real* e, const Real* w, const Real* r, int64_t terms, int64_t lags, double* acc);
+
 // The lag (in envelope samples, -u..u) that brings the chosen extremum of a
 // lag profile of 2u + 1 points to zero; 0 when the profile has no interior
 // extremum of the wanted kind. The profile is changed (its minimum becomes 0).

@@ -173,17 +173,37 @@ RealVector* watermark_change(const RealVector* x, const Geometry& g, const BandB
   return change;
 }
 
-int beyond_full_scale(const RealVector* v) {
-  if (v->count == 0) return 0;
-  return real_vector_max(v) >= 1.0 || real_vector_min(v) < -1.0;
+// Whether a sample from 'from' on is at or beyond full scale. A NaN first
+// sample hides the others, as it does for the largest and smallest sample.
+bool beyond_full_scale(const RealVector* v, uint32_t from = 0) {
+  if (v->count == 0 || std::isnan(v->data[0])) return false;
+  const Real* x = v->data;
+  int beyond = 0;  // an int, not a bool, so that the loop vectorises
+  for (uint32_t i = from; i < v->count; ++i) beyond |= (x[i] >= Real(1)) | (x[i] < Real(-1));
+  return beyond != 0;
+}
+
+// out += channel in one pass with the check for clipping.
+bool add_and_check_scale(RealVector* out, const RealVector* channel) {
+  const uint32_t n = std::min(out->count, channel->count);
+  Real* __restrict o = out->data;
+  const Real* __restrict c = channel->data;
+  int beyond = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    const Real x = o[i] + c[i];
+    o[i] = x;
+    beyond |= (x >= Real(1)) | (x < Real(-1));
+  }
+  if (out->count == 0 || std::isnan(o[0])) return false;
+  return beyond != 0 || beyond_full_scale(out, n);
 }
 
 // Limits the peaks of a channel that would clip. The limiter can leave a
 // slight overshoot near the start (its gain rises before the first peak
 // leaves the look-ahead), so it runs again on its own output until nothing
 // is beyond full scale.
-void limit_peaks(RealVector** out, uint32_t rate) {
-  for (int pass = 0; pass < 8 && beyond_full_scale(*out); ++pass) {
+void limit_peaks(RealVector** out, uint32_t rate, bool beyond) {
+  for (int pass = 0; pass < 8 && beyond; ++pass, beyond = beyond_full_scale(*out)) {
     RealVector* limited = peak_limiter(*out, rate, 30, 50, 1.0);
     real_vector_free(out);
     *out = limited;
@@ -211,9 +231,9 @@ RealVector* embed_channel(SoundRecord& sound, uint32_t c, const Geometry& g, con
   } else {
     out = change;
   }
-  real_vector_add_in_place(out, channel);
+  const bool beyond = add_and_check_scale(out, channel);
   real_vector_free(&sound.channels[c]);
-  limit_peaks(&out, rate);
+  limit_peaks(&out, rate, beyond);
   return out;
 }
 

@@ -227,21 +227,45 @@ double double_from_bits(uint64_t u) {
   return d;
 }
 
-// One loop per format, so that no per-sample dispatch remains.
+// Samples are converted a chunk at a time through a small buffer of integers,
+// so that the arithmetic runs in plain vectorisable loops without calls.
+const uint32_t kChunk = 512;
+
+int32_t le16(const uint8_t* p) { return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8))); }
+
+int32_t le24(const uint8_t* p) {
+  // The top byte goes to bits 24..31, and the arithmetic shift extends its sign.
+  const uint32_t u = (static_cast<uint32_t>(p[0]) << 8) | (static_cast<uint32_t>(p[1]) << 16) |
+                     (static_cast<uint32_t>(p[2]) << 24);
+  return static_cast<int32_t>(u) >> 8;
+}
+
+int32_t le32(const uint8_t* p) {
+  return static_cast<int32_t>(p[0] | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+                              (static_cast<uint32_t>(p[3]) << 24));
+}
+
+// Integer samples scaled by a power of two: in Real the product is exact and
+// a single-precision Real rounds the integer once, as the division in double
+// followed by the narrowing would.
+template <int32_t (*Read)(const uint8_t*)>
+void decode_integers(const uint8_t* p, size_t stride, uint32_t n, Real scale, Real* out) {
+  int32_t held[kChunk];
+  for (uint32_t done = 0; done < n; done += kChunk, out += kChunk) {
+    const size_t m = n - done < kChunk ? n - done : kChunk;
+    for (size_t i = 0; i < m; ++i, p += stride) held[i] = Read(p);
+    for (size_t i = 0; i < m; ++i) out[i] = static_cast<Real>(held[i]) * scale;
+  }
+}
+
 void decode_samples(SampleKind kind, const uint8_t* p, size_t stride, uint32_t n, Real* out) {
   switch (kind) {
     case KIND_U8:
-      for (uint32_t i = 0; i < n; ++i, p += stride) out[i] = static_cast<Real>(p[0] / 128.0 - 1.0);
+      for (uint32_t i = 0; i < n; ++i, p += stride) out[i] = static_cast<Real>(p[0]) * Real(0x1p-7) - Real(1);
       break;
-    case KIND_S16:
-      for (uint32_t i = 0; i < n; ++i, p += stride) out[i] = static_cast<Real>(read_int16(p) / 32768.0);
-      break;
-    case KIND_S24:
-      for (uint32_t i = 0; i < n; ++i, p += stride) out[i] = static_cast<Real>(read_int24(p) / 8388608.0);
-      break;
-    case KIND_S32:
-      for (uint32_t i = 0; i < n; ++i, p += stride) out[i] = static_cast<Real>(read_int32(p) / 2147483648.0);
-      break;
+    case KIND_S16: decode_integers<le16>(p, stride, n, Real(0x1p-15), out); break;
+    case KIND_S24: decode_integers<le24>(p, stride, n, Real(0x1p-23), out); break;
+    case KIND_S32: decode_integers<le32>(p, stride, n, Real(0x1p-31), out); break;
     case KIND_F32:
       for (uint32_t i = 0; i < n; ++i, p += stride) out[i] = static_cast<Real>(float_from_bits(read_u32(p)));
       break;
@@ -270,19 +294,45 @@ int64_t sample64(double x) {
   return static_cast<int64_t>(x);
 }
 
+// Scaled by a power of two, limited (upper limit first: a NaN stores it) and
+// truncated towards zero. T is Real where the limits are exact in it (16 and
+// 24 bits), else double; either way the result is the one of double.
+template <typename T>
+void limit_to_integers(const Real* in, size_t m, T scale, T lo, T hi, int32_t* held) {
+  for (size_t i = 0; i < m; ++i) {
+    T x = static_cast<T>(in[i]) * scale;
+    x = x < hi ? x : hi;
+    x = x > lo ? x : lo;
+    held[i] = static_cast<int32_t>(x);
+  }
+}
+
+template <typename T, uint32_t Bytes>
+void encode_integers(const Real* in, uint32_t n, uint8_t* p, size_t stride, T scale, T lo, T hi) {
+  int32_t held[kChunk];
+  for (uint32_t done = 0; done < n; done += kChunk) {
+    const uint32_t m = n - done < kChunk ? n - done : kChunk;
+    limit_to_integers<T>(in + done, m, scale, lo, hi, held);
+    for (uint32_t i = 0; i < m; ++i, p += stride) {
+      const uint32_t u = static_cast<uint32_t>(held[i]);
+      for (uint32_t b = 0; b < Bytes; ++b) p[b] = static_cast<uint8_t>(u >> (8 * b));
+    }
+  }
+}
+
 void encode_samples(SampleKind kind, const Real* in, uint32_t n, uint8_t* p, size_t stride) {
   switch (kind) {
     case KIND_U8:
       for (uint32_t i = 0; i < n; ++i, p += stride) p[0] = unsigned_byte(in[i]);
       break;
     case KIND_S16:
-      for (uint32_t i = 0; i < n; ++i, p += stride) write_sample16(p, static_cast<double>(in[i]) * 32768.0);
+      encode_integers<Real, 2>(in, n, p, stride, Real(32768), Real(-32768), Real(32767));
       break;
     case KIND_S24:
-      for (uint32_t i = 0; i < n; ++i, p += stride) write_sample24(p, static_cast<double>(in[i]) * 8388608.0);
+      encode_integers<Real, 3>(in, n, p, stride, Real(8388608), Real(-8388608), Real(8388607));
       break;
     case KIND_S32:
-      for (uint32_t i = 0; i < n; ++i, p += stride) write_sample32(p, static_cast<double>(in[i]) * 2147483648.0);
+      encode_integers<double, 4>(in, n, p, stride, 2147483648.0, -2147483648.0, 2147483647.0);
       break;
     case KIND_F32:
       for (uint32_t i = 0; i < n; ++i, p += stride) {

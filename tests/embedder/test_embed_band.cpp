@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "incl_utils.h"
@@ -150,6 +151,39 @@ TEST_F(EmbedBand, BitZeroSeeksTheMinimumAndInputsStayUnchanged) {
     ASSERT_NEAR(out->re->data[i], f.band->re->data[i - 2 * f.k], 1e-5) << i;
   EXPECT_EQ(std::vector<Real>(f.band->re->data, f.band->re->data + f.n), before);
   complex_vector_free(out);
+}
+
+TEST_F(EmbedBand, LagProfileSumsEveryLagExactlyInOrder) {
+  // Lag counts around the kernel's groups of 8 and 48 lags, and beyond them.
+  struct Case {
+    int64_t terms, lags;
+  };
+  const Case cases[] = {{1, 1}, {5, 7}, {9, 8}, {315, 37}, {315, 33}, {40, 48}, {40, 49}, {17, 97}, {3, 130}};
+  uint32_t state = 12345;
+  auto next = [&state] {
+    state = state * 1664525u + 1013904223u;
+    return static_cast<Real>((state >> 8) * 0x1p-24);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.terms) + " terms, " + std::to_string(c.lags) + " lags");
+    const int64_t padded = (c.lags + kLagProfileUnit - 1) / kLagProfileUnit * kLagProfileUnit;
+    std::vector<Real> e(padded + c.terms), w(c.terms), r(c.terms);
+    // Magnitudes over many octaves, so that any change in the order of the
+    // sums or in the rounding of the products shows.
+    for (Real& x : e) x = next() * static_cast<Real>(std::ldexp(1.0, static_cast<int>(next() * 40) - 20));
+    for (Real& x : w) x = next();
+    for (Real& x : r) x = next() * 3;
+    std::vector<double> got(padded, -1.0);
+    lag_profile(e.data(), w.data(), r.data(), c.terms, c.lags, got.data());
+    for (int64_t p = 0; p < c.lags; ++p) {
+      double want = 0;
+      for (int64_t j = 0; j < c.terms; ++j) {
+        const Real product = e[j + p] * w[j] * r[j];
+        want += static_cast<double>(product) * product;
+      }
+      ASSERT_EQ(got[p], want) << "lag " << p;
+    }
+  }
 }
 
 TEST_F(EmbedBand, RoundedBlockLengthsNeverReadPastTheEnvelopes) {

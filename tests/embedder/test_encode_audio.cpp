@@ -359,6 +359,7 @@ TEST_F(EncodeAudio, NothingBeyondFullScale) {
       {"negative peak only", 100000, -1.5f},
       {"peak at the start", 10, 2.0f},
       {"exactly full scale", 150000, 1.0f},
+      {"peak on the last sample", 6 * 44100 - 1, -1.5f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
