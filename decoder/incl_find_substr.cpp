@@ -1,6 +1,7 @@
 #include "incl_find_substr.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -168,6 +169,44 @@ void count_matches(const int32_t* row, uint16_t* matches) {
     for (uint32_t p = 0; p < kept_bits; p++) m += received[p] == row[p] && received[p] >= 0 && received[p] != kErasure;
     matches[r] = static_cast<uint16_t>(m);
   }
+}
+
+// With a bit error rate e, a position whose value leads the strongest other
+// value by m votes is wrong with odds ((1 - e) / e)^-m. The votes are the
+// received rows' own, not the thinned histogram.
+double expected_errors(const int32_t* row) {
+  uint32_t rows = row_table.count;
+  uint64_t seen = 0, missed = 0;
+  for (uint32_t r = 0; r < rows; r++)
+    for (uint32_t p = 0; p < kept_bits; p++) {
+      int32_t received = row_table.rows[r][p];
+      if (received < 0 || received == kErasure || static_cast<uint32_t>(received) >= kept_alphabet) continue;
+      seen++;
+      missed += received != row[p];
+    }
+  if (seen == 0) return kept_bits;
+  double e = static_cast<double>(missed) / static_cast<double>(seen);
+  double odds = e > 0 ? (1 - e) / e : HUGE_VAL;
+  std::vector<uint32_t> votes;
+  try {
+    votes.resize(kept_alphabet);
+  } catch (const std::bad_alloc&) {
+    raise_error(1);
+  }
+  double sum = 0;
+  for (uint32_t p = 0; p < kept_bits; p++) {
+    std::fill(votes.begin(), votes.end(), 0u);
+    for (uint32_t r = 0; r < rows; r++) {
+      int32_t received = row_table.rows[r][p];
+      if (received >= 0 && received != kErasure && static_cast<uint32_t>(received) < kept_alphabet) votes[received]++;
+    }
+    bool counted = row[p] >= 0 && static_cast<uint32_t>(row[p]) < kept_alphabet;
+    uint32_t own = counted ? votes[row[p]] : 0, other = 0;
+    for (uint32_t v = 0; v < kept_alphabet; v++)
+      if (static_cast<int32_t>(v) != row[p]) other = std::max(other, votes[v]);
+    sum += 1 / (1 + std::pow(odds, static_cast<double>(own) - static_cast<double>(other)));
+  }
+  return sum;
 }
 
 bool counts_as_match(int32_t received, int32_t value) { return received == value && received >= 0 && received != kErasure; }
@@ -404,6 +443,7 @@ int candidate_validate(CandidateTable* table, const int32_t* row, int odd_word) 
     Candidate& e = table->entries[table->count];
     e.score = score;
     e.symbols = int_vector_from_array(row, kept_bits);
+    e.expected_errors = expected_errors(row);
     std::memset(e.hex, 0, sizeof e.hex);
     std::memcpy(e.hex, text + start, length - start);
     table->count++;
@@ -435,16 +475,19 @@ void candidate_table_merge(CandidateTable* into, CandidateTable* from) {
       if (std::strcmp(into->entries[j].hex, e.hex) == 0) same = &into->entries[j];
     if (same) {
       same->score += e.score;
+      same->expected_errors = std::min(same->expected_errors, e.expected_errors);
     } else if (into->count < kMaxCandidates) {
       Candidate& added = into->entries[into->count++];
       added.score = e.score;
       added.symbols = e.symbols ? int_vector_copy(e.symbols) : nullptr;
       std::memcpy(added.hex, e.hex, sizeof added.hex);
+      added.expected_errors = e.expected_errors;
     } else {
       std::printf("Result table overflow\n");
     }
     int_vector_free(&e.symbols);
     e.score = 0;
+    e.expected_errors = 0;
     std::memset(e.hex, 0, sizeof e.hex);
   }
   from->count = 0;

@@ -45,6 +45,11 @@ struct Candidate {
   double score;
   IntVector* symbols;  // copy of the validated row (W channel bits); owned by the entry
   char hex[kCandidateHexSize];
+  // How many positions of the row the received rows leave in doubt: the sum
+  // over positions of the chance that the row's value is the wrong one, from
+  // its vote margin and the bit error rate the rows show against the row
+  // (the smallest over merged entries).
+  double expected_errors;
 };
 
 struct CandidateTable {

@@ -4,7 +4,9 @@
 // A candidate above the payload size's stop score is taken at once; otherwise
 // candidates with equal text are merged (best score plus the equal-text
 // bonus) and the best one is taken when no other lies within one percentage
-// point of it and it lies above the minimum score.
+// point of it and it lies above the minimum score, and when some entry of its
+// text has a row that the received rows leave in little doubt (under half a
+// position expected wrong). A merged entry needs that above the stop score too.
 #pragma once
 
 #include "incl_find_substr.h"

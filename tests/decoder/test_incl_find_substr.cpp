@@ -425,6 +425,78 @@ TEST_F(PayloadSearch, ValidationNeedsAgreementAndTheWholeWord) {
   EXPECT_LT(tried, 2000);
 }
 
+TEST_F(PayloadSearch, BelowTheStopScoreOnlyARowInLittleDoubtIsAResult) {
+  // Two payloads whose channel bits differ in two positions p and q, nine
+  // copies, erasures elsewhere to keep the agreement below the stop score.
+  // Where the copies split at p and most are damaged at q, the vote lies one
+  // change from either word, and the change at p gives the other payload,
+  // which passes every check; a tie at p leaves the word to chance.
+  const std::string right = "76788307", other = "66788307";
+  const Ints bits = payload_channel_bits(right), other_bits = payload_channel_bits(other);
+  std::vector<uint32_t> differ;
+  for (uint32_t j = 0; j < bits.size(); j++)
+    if (bits[j] != other_bits[j]) differ.push_back(j);
+  ASSERT_EQ(differ.size(), 2u);
+  const uint32_t p = differ[0], q = differ[1], w = static_cast<uint32_t>(bits.size());
+  const std::string tie_winner = bits[p] == 0 ? right : other;  // the smaller value wins a tie
+
+  struct Case {
+    const char* what;
+    bool tie_at_p;     // one copy erased at p: 4 : 4 instead of 5 : 4
+    int damaged_at_q;  // of 9 copies; 7 outvote the rest so that only the damage is counted there
+    std::string text;
+    bool in_doubt;
+    const char* result;
+  } cases[] = {
+      {"erasures and a 5 : 4 vote: the vote reads the word", false, 0, right, false, right.c_str()},
+      {"damage at q: only the other payload passes, one change away", false, 7, other, true, ""},
+      {"a tie at p", true, 0, tie_winner, true, ""},
+  };
+  payload_bytes = 4;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Ints stream = clean_copies(right, 0, 9);
+    for (uint32_t r = 0; r < 9; r++) {
+      for (uint32_t j = 0; j < w; j++)
+        if (j != p && j != q && (j + 3 * r) % 8 < 3) stream[r * w + j] = 8;
+      if (r < 4) stream[r * w + p] = other_bits[p];
+      if (c.tie_at_p && r == 8) stream[r * w + p] = 8;
+      if (static_cast<int>(r) < c.damaged_at_q) stream[r * w + q] = other_bits[q];
+    }
+    search(stream, 4);
+    ASSERT_EQ(texts(), std::vector<std::string>{c.text});
+    EXPECT_EQ(table.entries[0].expected_errors >= 0.5, c.in_doubt) << table.entries[0].expected_errors;
+    EXPECT_GT(table.entries[0].score, settings.min_score[4]);
+    EXPECT_LT(table.entries[0].score, settings.stop_score[4]);
+    EXPECT_EQ(select_result(&table) ? std::string(result_hex) : "", c.result);
+    list_and_empty_candidates(&table);
+  }
+
+  // Copies as sent leave no doubt; a merge keeps the least doubt of a text.
+  search(clean_copies(right, 0, 3), 4);
+  ASSERT_EQ(texts(), std::vector<std::string>{right});
+  EXPECT_EQ(table.entries[0].expected_errors, 0);
+  empty_table();
+  auto entry = [](CandidateTable& t, const char* hex, double doubt) {
+    Candidate& e = t.entries[t.count++];
+    e.score = 0.4;
+    e.symbols = int_vector_new(1);
+    e.expected_errors = doubt;
+    std::snprintf(e.hex, sizeof e.hex, "%s", hex);
+  };
+  CandidateTable from{};
+  entry(table, "AA", 2);
+  entry(table, "BB", 0.1);
+  entry(from, "AA", 0.7);
+  entry(from, "BB", 3);
+  entry(from, "CC", 4);
+  candidate_table_merge(&table, &from);
+  ASSERT_EQ(texts(), (std::vector<std::string>{"AA", "BB", "CC"}));
+  const double expected[] = {0.7, 0.1, 4};
+  for (uint32_t i = 0; i < 3; i++) EXPECT_EQ(table.entries[i].expected_errors, expected[i]) << table.entries[i].hex;
+  EXPECT_EQ(from.entries[0].expected_errors, 0);
+}
+
 TEST_F(PayloadSearch, OrderSortAndMerge) {
   double nan = std::numeric_limits<double>::quiet_NaN();
   struct Case {

@@ -110,6 +110,52 @@ TEST_F(ResultSelection, TakesSureOrClearWinners) {
   EXPECT_EQ(result_percent, 107);
 }
 
+TEST_F(ResultSelection, BelowTheStopScoreTheWinnersRowMustBeInLittleDoubt) {
+  struct Entry {
+    const char* hex;
+    double score;
+    double expected_errors;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Entry> entries;
+    const char* result;
+  } cases[] = {
+      {"little doubt", {{"AAAA", 0.45, 0.2}}, "AAAA"},
+      {"half a position is too much", {{"AAAA", 0.45, 0.5}}, ""},
+      {"a doubtful winner is not passed over for the next best", {{"AAAA", 0.45, 2}, {"BBBB", 0.35, 0}}, ""},
+      {"one sure entry vouches for its merged text", {{"AAAA", 0.45, 3}, {"AAAA", 0.40, 0.1}}, "AAAA"},
+      {"doubtful entries of one text do not add up to a sure one", {{"AAAA", 0.45, 0.6}, {"AAAA", 0.45, 0.6}}, ""},
+      {"a doubtful weaker text does not matter", {{"AAAA", 0.45, 0}, {"BBBB", 0.35, 4}}, "AAAA"},
+      {"above the stop score doubt does not matter", {{"AAAA", 0.52, 2}}, "AAAA"},
+      // As a later channel's selection finds an entry merged by an earlier one.
+      {"unless the score is a merged one", {{"AAAA", 0.53, 2}, {"AAAA", 0, 2}}, ""},
+      {"a merged score in little doubt", {{"AAAA", 0.53, 0.2}, {"AAAA", 0, 2}}, "AAAA"},
+  };
+  settings.min_score[2] = 0.30;
+  settings.stop_score[2] = 0.50;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    list_and_empty_candidates(&table);
+    for (const Entry& entry : c.entries) {
+      Candidate& e = table.entries[table.count++];
+      e.score = entry.score;
+      e.symbols = int_vector_new(3);
+      e.expected_errors = entry.expected_errors;
+      std::snprintf(e.hex, sizeof e.hex, "%s", entry.hex);
+    }
+    EXPECT_EQ(select(), c.result);
+  }
+  // Emptying clears the doubt, so a later fill reads as sure.
+  list_and_empty_candidates(&table);
+  for (const Candidate& e : table.entries) EXPECT_EQ(e.expected_errors, 0);
+
+  settings.show_candidates_detailed = 1;
+  fill({{"AAAA", 0.45}});
+  table.entries[0].expected_errors = 1;
+  EXPECT_EQ(capture_stdout([&] { select(); }), "\nwinner's row is in doubt - continuing if possible\n");
+}
+
 TEST_F(ResultSelection, ThresholdsFollowPayloadSizeAndMode) {
   // A pair of different texts 0.1 points apart is taken only at once (above
   // the stop score); a single entry only above the minimum score.
