@@ -172,9 +172,10 @@ void count_matches(const int32_t* row, uint16_t* matches) {
 }
 
 // With a bit error rate e, a position whose value leads the strongest other
-// value by m votes is wrong with odds ((1 - e) / e)^-m. The votes are the
-// received rows' own, not the thinned histogram.
-double expected_errors(const int32_t* row) {
+// value by m votes holds the wrong value with odds (e / (1 - e))^m (above 1
+// when it trails). The votes are the received rows' own, not the thinned
+// histogram.
+void wrong_value_odds(const int32_t* row, std::vector<double>& odds) {
   uint32_t rows = row_table.count;
   uint64_t seen = 0, missed = 0;
   for (uint32_t r = 0; r < rows; r++)
@@ -184,16 +185,10 @@ double expected_errors(const int32_t* row) {
       seen++;
       missed += received != row[p];
     }
-  if (seen == 0) return kept_bits;
+  odds.assign(kept_bits, 1.0);
+  if (seen == 0) return;
   double e = static_cast<double>(missed) / static_cast<double>(seen);
-  double odds = e > 0 ? (1 - e) / e : HUGE_VAL;
-  std::vector<uint32_t> votes;
-  try {
-    votes.resize(kept_alphabet);
-  } catch (const std::bad_alloc&) {
-    raise_error(1);
-  }
-  double sum = 0;
+  std::vector<uint32_t> votes(kept_alphabet);
   for (uint32_t p = 0; p < kept_bits; p++) {
     std::fill(votes.begin(), votes.end(), 0u);
     for (uint32_t r = 0; r < rows; r++) {
@@ -204,9 +199,9 @@ double expected_errors(const int32_t* row) {
     uint32_t own = counted ? votes[row[p]] : 0, other = 0;
     for (uint32_t v = 0; v < kept_alphabet; v++)
       if (static_cast<int32_t>(v) != row[p]) other = std::max(other, votes[v]);
-    sum += 1 / (1 + std::pow(odds, static_cast<double>(own) - static_cast<double>(other)));
+    double lead = static_cast<double>(own) - static_cast<double>(other);
+    odds[p] = e >= 0.5 ? 1.0 : std::pow(e / (1 - e), lead);  // pow(0, 0) is 1: a tie stays even
   }
-  return sum;
 }
 
 bool counts_as_match(int32_t received, int32_t value) { return received == value && received >= 0 && received != kErasure; }
@@ -408,11 +403,11 @@ int candidate_quick_test(const int32_t* row) {
   return codeword_unique_rotation(symbols.v);
 }
 
-int candidate_validate(CandidateTable* table, const int32_t* row, int odd_word) {
-  HeldVector key(payload_key());
-  if (row_table.count == 0) return 0;
-  double score = agreement(row);
-  if (score < 0.1) return 0;
+namespace {
+
+// The payload text of a row that passes every check of the code word (and,
+// with odd_word 1, the pad rule) and has the payload's size; 0 otherwise.
+int row_payload_text(const int32_t* row, int odd_word, const IntVector* key, char* text, size_t size) {
   HeldVector bits(int_vector_from_array(row, kept_bits));
   HeldVector symbols(bits_to_symbols(bits.v));
   uint32_t n = symbols.v->count;
@@ -420,36 +415,104 @@ int candidate_validate(CandidateTable* table, const int32_t* row, int odd_word) 
     HeldVector rotated(int_vector_rotate_left(symbols.v, r));
     if (!codeword_verify(rotated.v)) continue;
     HeldVector plain(int_vector_prefix(rotated.v, n - 1));
-    symbols_sub_key(plain.v, key.v);
+    symbols_sub_key(plain.v, key);
     HeldVector payload(int_vector_tail(plain.v, n - 5));
     HeldVector rebuilt(codeword_build(payload.v));
     // The sum symbol is compared too: only a rotation that is itself a valid
     // word may give the payload, so no other rotation can speak for the row.
     if (rebuilt.v->data[n - 1] != rotated.v->data[n - 1]) continue;
     HeldVector rebuilt_plain(int_vector_prefix(rebuilt.v, n - 1));
-    symbols_sub_key(rebuilt_plain.v, key.v);
+    symbols_sub_key(rebuilt_plain.v, key);
     if (!int_vector_equal(rebuilt_plain.v, plain.v)) continue;
     if (odd_word == 1) {
       if (payload.v->count == 0 || payload.v->data[payload.v->count - 1] != 0) continue;
       HeldVector unpadded(int_vector_prefix(payload.v, payload.v->count - 1));
       std::swap(payload.v, unpadded.v);
     }
-    char text[2 * kCandidateHexSize];  // ceil(3 * 321 / 4) digits at most
-    symbols_to_hex(payload.v, text);
-    size_t length = std::strlen(text), start = 0;
-    while (length - start > 2 * static_cast<size_t>(kept_payload_bytes) && text[start] == '0') start++;
-    if (length - start != 2 * static_cast<size_t>(kept_payload_bytes)) continue;
-    if (table->count >= kMaxCandidates) return 0;
-    Candidate& e = table->entries[table->count];
-    e.score = score;
-    e.symbols = int_vector_from_array(row, kept_bits);
-    e.expected_errors = expected_errors(row);
-    std::memset(e.hex, 0, sizeof e.hex);
-    std::memcpy(e.hex, text + start, length - start);
-    table->count++;
+    char all[2 * kCandidateHexSize];  // ceil(3 * 321 / 4) digits at most
+    symbols_to_hex(payload.v, all);
+    size_t length = std::strlen(all), start = 0;
+    while (length - start > 2 * static_cast<size_t>(kept_payload_bytes) && all[start] == '0') start++;
+    if (length - start != 2 * static_cast<size_t>(kept_payload_bytes) || length - start >= size) continue;
+    std::memcpy(text, all + start, length - start + 1);
     return 1;
   }
   return 0;
+}
+
+// Positions weighed in the search for rival words: those whose odds of a
+// wrong value reach kRivalOddsFloor, the likeliest first, at most
+// kRivalPairPositions of them in pairs and kRivalTriplePositions in triples.
+constexpr double kRivalOddsFloor = 1e-4;
+constexpr uint32_t kRivalPairPositions = 48;
+constexpr uint32_t kRivalTriplePositions = 16;
+
+// The words of two payloads may lie as little as two channel bits apart, so
+// the checks alone cannot tell a row from its neighbour when a few of its
+// positions are in doubt. Sums, over the rows one, two or three positions
+// away that pass every check as another payload, the odds that the received
+// rows come from that row rather than from this one. Stops once the sum
+// reaches stop_at.
+double rival_odds(const int32_t* row, int odd_word, const IntVector* key, const char* text, double stop_at) {
+  std::vector<double> odds;
+  wrong_value_odds(row, odds);
+  std::vector<uint32_t> doubtful;
+  for (uint32_t p = 0; p < kept_bits; p++)
+    if (odds[p] >= kRivalOddsFloor && (row[p] == 0 || row[p] == 1)) doubtful.push_back(p);
+  std::stable_sort(doubtful.begin(), doubtful.end(), [&](uint32_t a, uint32_t b) { return odds[a] > odds[b]; });
+
+  std::vector<int32_t> changed(row, row + kept_bits);
+  char rival[kCandidateHexSize];
+  double sum = 0;
+  // Flips the given positions, adds the odds when the changed row is another
+  // payload's word, and flips them back.
+  auto weigh = [&](const uint32_t* positions, uint32_t count) {
+    double product = 1;
+    for (uint32_t i = 0; i < count; i++) {
+      product *= odds[positions[i]];
+      changed[positions[i]] = 1 - changed[positions[i]];
+    }
+    if (product >= kRivalOddsFloor * kRivalOddsFloor * kRivalOddsFloor && candidate_quick_test(changed.data()) &&
+        row_payload_text(changed.data(), odd_word, key, rival, sizeof rival) && std::strcmp(rival, text) != 0)
+      sum += product;
+    for (uint32_t i = 0; i < count; i++) changed[positions[i]] = 1 - changed[positions[i]];
+  };
+  const uint32_t n = static_cast<uint32_t>(doubtful.size());
+  const uint32_t pairs = std::min(n, kRivalPairPositions), triples = std::min(n, kRivalTriplePositions);
+  uint32_t at[3];
+  for (at[0] = 0; at[0] < n && sum < stop_at; at[0]++) {
+    uint32_t p[3] = {doubtful[at[0]], 0, 0};
+    weigh(p, 1);
+    for (at[1] = at[0] + 1; at[0] < pairs && at[1] < pairs && sum < stop_at; at[1]++) {
+      p[1] = doubtful[at[1]];
+      weigh(p, 2);
+      for (at[2] = at[1] + 1; at[1] < triples && at[2] < triples && sum < stop_at; at[2]++) {
+        p[2] = doubtful[at[2]];
+        weigh(p, 3);
+      }
+    }
+  }
+  return sum;
+}
+
+}  // namespace
+
+int candidate_validate(CandidateTable* table, const int32_t* row, int odd_word) {
+  HeldVector key(payload_key());
+  if (row_table.count == 0) return 0;
+  double score = agreement(row);
+  if (score < 0.1) return 0;
+  char text[kCandidateHexSize];
+  if (!row_payload_text(row, odd_word, key.v, text, sizeof text)) return 0;
+  if (table->count >= kMaxCandidates) return 0;
+  Candidate& e = table->entries[table->count];
+  e.score = score;
+  e.symbols = int_vector_from_array(row, kept_bits);
+  e.rival_odds = rival_odds(row, odd_word, key.v, text, kMaxRivalOdds);
+  std::memset(e.hex, 0, sizeof e.hex);
+  std::memcpy(e.hex, text, std::strlen(text));
+  table->count++;
+  return 1;
 }
 
 int candidate_order(const Candidate* a, const Candidate* b) {
@@ -475,19 +538,19 @@ void candidate_table_merge(CandidateTable* into, CandidateTable* from) {
       if (std::strcmp(into->entries[j].hex, e.hex) == 0) same = &into->entries[j];
     if (same) {
       same->score += e.score;
-      same->expected_errors = std::min(same->expected_errors, e.expected_errors);
+      same->rival_odds = std::min(same->rival_odds, e.rival_odds);
     } else if (into->count < kMaxCandidates) {
       Candidate& added = into->entries[into->count++];
       added.score = e.score;
       added.symbols = e.symbols ? int_vector_copy(e.symbols) : nullptr;
       std::memcpy(added.hex, e.hex, sizeof added.hex);
-      added.expected_errors = e.expected_errors;
+      added.rival_odds = e.rival_odds;
     } else {
       std::printf("Result table overflow\n");
     }
     int_vector_free(&e.symbols);
     e.score = 0;
-    e.expected_errors = 0;
+    e.rival_odds = 0;
     std::memset(e.hex, 0, sizeof e.hex);
   }
   from->count = 0;

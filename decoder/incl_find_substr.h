@@ -25,6 +25,8 @@ constexpr uint32_t kMaxPoolRows = 512;
 constexpr uint32_t kMaxCandidates = 16;
 // 2 x 120 digits, one spare and the terminator (as wide as the decoder's result).
 constexpr uint32_t kCandidateHexSize = 2 * 120 + 2;
+// A row whose rivals' odds reach this is in too much doubt to be a result.
+constexpr double kMaxRivalOdds = 0.0005;
 
 struct RowTable {
   uint32_t count;  // rows in use
@@ -45,11 +47,11 @@ struct Candidate {
   double score;
   IntVector* symbols;  // copy of the validated row (W channel bits); owned by the entry
   char hex[kCandidateHexSize];
-  // How many positions of the row the received rows leave in doubt: the sum
-  // over positions of the chance that the row's value is the wrong one, from
-  // its vote margin and the bit error rate the rows show against the row
-  // (the smallest over merged entries).
-  double expected_errors;
+  // The odds, summed over the rows a few positions away that pass every
+  // check as another payload, that the received rows come from such a row
+  // rather than from this one (the smallest over merged entries). Counted up
+  // to kMaxRivalOdds only.
+  double rival_odds;
 };
 
 struct CandidateTable {

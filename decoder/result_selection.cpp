@@ -12,29 +12,13 @@ static_assert(kResultHexSize == kCandidateHexSize, "the result holds any candida
 
 namespace {
 
-// Below half an expected wrong position the row is right at least about
-// three times in five; wrong rows that passed the checks in trials were
-// expected to hold at least one.
-constexpr double kMaxExpectedErrors = 0.5;
-
-// Below the stop score the code word's checks alone confirm a row, and they
-// are weak: the words of two payloads may lie two positions apart, so a row
-// with a wrong position, changed by the search, settled by a tie or
-// outvoted, can pass as another payload. Such a row is only believed when it
-// is likely right before the checks.
+// The checks of the code word are weak (the words of two payloads may lie
+// two channel bits apart), so a row that passes them is only believed when
+// no such neighbouring word explains the received rows nearly as well.
 bool in_doubt(const Candidate& e) {
-  if (e.expected_errors < kMaxExpectedErrors) return false;
+  if (e.rival_odds < kMaxRivalOdds) return false;
   if (settings.show_candidates_detailed) print_flush("\nwinner's row is in doubt - continuing if possible\n");
   return true;
-}
-
-// A merged entry keeps its bonuses into the next channel's selection, where
-// they may lift it over the stop score; the entries merged into it stay in
-// the table with score 0.
-bool merged(const Candidate* e, uint32_t n, uint32_t i) {
-  for (uint32_t j = 0; j < n; j++)
-    if (j != i && e[j].score == 0 && std::strcmp(e[j].hex, e[i].hex) == 0) return true;
-  return false;
 }
 
 int take_result(const Candidate& e) {
@@ -61,13 +45,13 @@ int select_result(CandidateTable* table) {
   int sure = -1;
   for (uint32_t i = 0; i < n; i++)
     if (e[i].score > stop && (sure < 0 || e[i].score > e[sure].score)) sure = static_cast<int>(i);
-  if (sure >= 0) return merged(e, n, static_cast<uint32_t>(sure)) && in_doubt(e[sure]) ? 0 : take_result(e[sure]);
+  if (sure >= 0 && !in_doubt(e[sure])) return take_result(e[sure]);
 
   for (uint32_t i = 0; i + 1 < n; i++) {
     for (uint32_t j = i + 1; j < n; j++) {
       if (e[i].score > 0 && e[j].score > 0 && std::strcmp(e[i].hex, e[j].hex) == 0) {
         e[i].score = max_double(e[i].score, e[j].score) + settings.equal_text_bonus;
-        e[i].expected_errors = min_double(e[i].expected_errors, e[j].expected_errors);
+        e[i].rival_odds = min_double(e[i].rival_odds, e[j].rival_odds);
         e[j].score = 0;
       }
     }
@@ -108,7 +92,7 @@ void list_and_empty_candidates(CandidateTable* table) {
     int_vector_free(&e.symbols);
     std::memset(e.hex, 0, sizeof e.hex);
     e.score = 0;
-    e.expected_errors = 0;
+    e.rival_odds = 0;
   }
   table->count = 0;
 }

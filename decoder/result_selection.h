@@ -4,9 +4,10 @@
 // A candidate above the payload size's stop score is taken at once; otherwise
 // candidates with equal text are merged (best score plus the equal-text
 // bonus) and the best one is taken when no other lies within one percentage
-// point of it and it lies above the minimum score, and when some entry of its
-// text has a row that the received rows leave in little doubt (under half a
-// position expected wrong). A merged entry needs that above the stop score too.
+// point of it and it lies above the minimum score. Either way the candidate
+// must be in little doubt: no word of another payload a few positions away
+// may explain the received rows nearly as well (rival odds under
+// kMaxRivalOdds).
 #pragma once
 
 #include "incl_find_substr.h"

@@ -425,12 +425,9 @@ TEST_F(PayloadSearch, ValidationNeedsAgreementAndTheWholeWord) {
   EXPECT_LT(tried, 2000);
 }
 
-TEST_F(PayloadSearch, BelowTheStopScoreOnlyARowInLittleDoubtIsAResult) {
+TEST_F(PayloadSearch, ARowIsAResultOnlyWhenNoNearbyWordExplainsTheRowsAsWell) {
   // Two payloads whose channel bits differ in two positions p and q, nine
   // copies, erasures elsewhere to keep the agreement below the stop score.
-  // Where the copies split at p and most are damaged at q, the vote lies one
-  // change from either word, and the change at p gives the other payload,
-  // which passes every check; a tie at p leaves the word to chance.
   const std::string right = "76788307", other = "66788307";
   const Ints bits = payload_channel_bits(right), other_bits = payload_channel_bits(other);
   std::vector<uint32_t> differ;
@@ -438,19 +435,19 @@ TEST_F(PayloadSearch, BelowTheStopScoreOnlyARowInLittleDoubtIsAResult) {
     if (bits[j] != other_bits[j]) differ.push_back(j);
   ASSERT_EQ(differ.size(), 2u);
   const uint32_t p = differ[0], q = differ[1], w = static_cast<uint32_t>(bits.size());
-  const std::string tie_winner = bits[p] == 0 ? right : other;  // the smaller value wins a tie
 
   struct Case {
     const char* what;
-    bool tie_at_p;     // one copy erased at p: 4 : 4 instead of 5 : 4
-    int damaged_at_q;  // of 9 copies; 7 outvote the rest so that only the damage is counted there
-    std::string text;
+    int other_at_p;  // copies (of 9) that carry the other payload's bit at p
+    int other_at_q;  // likewise at q
+    bool tie_at_p;   // one copy erased at p
     bool in_doubt;
     const char* result;
   } cases[] = {
-      {"erasures and a 5 : 4 vote: the vote reads the word", false, 0, right, false, right.c_str()},
-      {"damage at q: only the other payload passes, one change away", false, 7, other, true, ""},
-      {"a tie at p", true, 0, tie_winner, true, ""},
+      {"a 5 : 4 vote at p only: the other word needs q changed against all copies", 4, 0, false, false, "76788307"},
+      {"a tie at p: the checks settle it, no other word is near", 4, 0, true, false, "76788307"},
+      {"5 : 4 votes at p and at q in opposite ways: either word is one change away", 4, 5, false, true, ""},
+      {"ties at p and at q", 4, 4, true, true, ""},
   };
   payload_bytes = 4;
   for (const Case& c : cases) {
@@ -459,15 +456,20 @@ TEST_F(PayloadSearch, BelowTheStopScoreOnlyARowInLittleDoubtIsAResult) {
     for (uint32_t r = 0; r < 9; r++) {
       for (uint32_t j = 0; j < w; j++)
         if (j != p && j != q && (j + 3 * r) % 8 < 3) stream[r * w + j] = 8;
-      if (r < 4) stream[r * w + p] = other_bits[p];
+      if (static_cast<int>(r) < c.other_at_p) stream[r * w + p] = other_bits[p];
+      if (8 - static_cast<int>(r) < c.other_at_q) stream[r * w + q] = other_bits[q];
       if (c.tie_at_p && r == 8) stream[r * w + p] = 8;
-      if (static_cast<int>(r) < c.damaged_at_q) stream[r * w + q] = other_bits[q];
+      if (c.tie_at_p && c.other_at_q == 4 && r == 0) stream[r * w + q] = 8;
     }
     search(stream, 4);
-    ASSERT_EQ(texts(), std::vector<std::string>{c.text});
-    EXPECT_EQ(table.entries[0].expected_errors >= 0.5, c.in_doubt) << table.entries[0].expected_errors;
-    EXPECT_GT(table.entries[0].score, settings.min_score[4]);
-    EXPECT_LT(table.entries[0].score, settings.stop_score[4]);
+    ASSERT_GT(table.count, 0u);
+    for (uint32_t i = 0; i < table.count; i++) {
+      const Candidate& e = table.entries[i];
+      EXPECT_TRUE(e.hex == right || e.hex == other) << e.hex;
+      EXPECT_EQ(e.rival_odds >= kMaxRivalOdds, c.in_doubt) << e.hex << ": " << e.rival_odds;
+      EXPECT_GT(e.score, settings.min_score[4]);
+      EXPECT_LT(e.score, settings.stop_score[4]);
+    }
     EXPECT_EQ(select_result(&table) ? std::string(result_hex) : "", c.result);
     list_and_empty_candidates(&table);
   }
@@ -475,13 +477,13 @@ TEST_F(PayloadSearch, BelowTheStopScoreOnlyARowInLittleDoubtIsAResult) {
   // Copies as sent leave no doubt; a merge keeps the least doubt of a text.
   search(clean_copies(right, 0, 3), 4);
   ASSERT_EQ(texts(), std::vector<std::string>{right});
-  EXPECT_EQ(table.entries[0].expected_errors, 0);
+  EXPECT_EQ(table.entries[0].rival_odds, 0);
   empty_table();
   auto entry = [](CandidateTable& t, const char* hex, double doubt) {
     Candidate& e = t.entries[t.count++];
     e.score = 0.4;
     e.symbols = int_vector_new(1);
-    e.expected_errors = doubt;
+    e.rival_odds = doubt;
     std::snprintf(e.hex, sizeof e.hex, "%s", hex);
   };
   CandidateTable from{};
@@ -493,8 +495,8 @@ TEST_F(PayloadSearch, BelowTheStopScoreOnlyARowInLittleDoubtIsAResult) {
   candidate_table_merge(&table, &from);
   ASSERT_EQ(texts(), (std::vector<std::string>{"AA", "BB", "CC"}));
   const double expected[] = {0.7, 0.1, 4};
-  for (uint32_t i = 0; i < 3; i++) EXPECT_EQ(table.entries[i].expected_errors, expected[i]) << table.entries[i].hex;
-  EXPECT_EQ(from.entries[0].expected_errors, 0);
+  for (uint32_t i = 0; i < 3; i++) EXPECT_EQ(table.entries[i].rival_odds, expected[i]) << table.entries[i].hex;
+  EXPECT_EQ(from.entries[0].rival_odds, 0);
 }
 
 TEST_F(PayloadSearch, OrderSortAndMerge) {

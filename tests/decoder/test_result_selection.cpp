@@ -110,27 +110,28 @@ TEST_F(ResultSelection, TakesSureOrClearWinners) {
   EXPECT_EQ(result_percent, 107);
 }
 
-TEST_F(ResultSelection, BelowTheStopScoreTheWinnersRowMustBeInLittleDoubt) {
+TEST_F(ResultSelection, TheWinnerMustBeInLittleDoubt) {
+  const double low = kMaxRivalOdds / 2, high = kMaxRivalOdds * 2;
   struct Entry {
     const char* hex;
     double score;
-    double expected_errors;
+    double rival_odds;
   };
   struct Case {
     const char* what;
     std::vector<Entry> entries;
     const char* result;
   } cases[] = {
-      {"little doubt", {{"AAAA", 0.45, 0.2}}, "AAAA"},
-      {"half a position is too much", {{"AAAA", 0.45, 0.5}}, ""},
-      {"a doubtful winner is not passed over for the next best", {{"AAAA", 0.45, 2}, {"BBBB", 0.35, 0}}, ""},
-      {"one sure entry vouches for its merged text", {{"AAAA", 0.45, 3}, {"AAAA", 0.40, 0.1}}, "AAAA"},
-      {"doubtful entries of one text do not add up to a sure one", {{"AAAA", 0.45, 0.6}, {"AAAA", 0.45, 0.6}}, ""},
-      {"a doubtful weaker text does not matter", {{"AAAA", 0.45, 0}, {"BBBB", 0.35, 4}}, "AAAA"},
-      {"above the stop score doubt does not matter", {{"AAAA", 0.52, 2}}, "AAAA"},
-      // As a later channel's selection finds an entry merged by an earlier one.
-      {"unless the score is a merged one", {{"AAAA", 0.53, 2}, {"AAAA", 0, 2}}, ""},
-      {"a merged score in little doubt", {{"AAAA", 0.53, 0.2}, {"AAAA", 0, 2}}, "AAAA"},
+      {"little doubt", {{"AAAA", 0.45, low}}, "AAAA"},
+      {"the limit is too much", {{"AAAA", 0.45, kMaxRivalOdds}}, ""},
+      {"a doubtful winner is not passed over for the next best", {{"AAAA", 0.45, high}, {"BBBB", 0.35, 0}}, ""},
+      {"one sure entry vouches for its merged text", {{"AAAA", 0.45, high}, {"AAAA", 0.40, low}}, "AAAA"},
+      {"doubtful entries of one text do not add up to a sure one", {{"AAAA", 0.45, high}, {"AAAA", 0.45, high}}, ""},
+      {"a doubtful weaker text does not matter", {{"AAAA", 0.45, 0}, {"BBBB", 0.35, high}}, "AAAA"},
+      {"above the stop score too", {{"AAAA", 0.52, high}}, ""},
+      {"a doubtful sure entry leaves the choice to the merged texts",
+       {{"AAAA", 0.52, high}, {"BBBB", 0.50, low}, {"BBBB", 0.49, low}}, "BBBB"},
+      {"a sure entry in little doubt", {{"AAAA", 0.53, low}, {"BBBB", 0.52, 0}}, "AAAA"},
   };
   settings.min_score[2] = 0.30;
   settings.stop_score[2] = 0.50;
@@ -141,18 +142,18 @@ TEST_F(ResultSelection, BelowTheStopScoreTheWinnersRowMustBeInLittleDoubt) {
       Candidate& e = table.entries[table.count++];
       e.score = entry.score;
       e.symbols = int_vector_new(3);
-      e.expected_errors = entry.expected_errors;
+      e.rival_odds = entry.rival_odds;
       std::snprintf(e.hex, sizeof e.hex, "%s", entry.hex);
     }
     EXPECT_EQ(select(), c.result);
   }
   // Emptying clears the doubt, so a later fill reads as sure.
   list_and_empty_candidates(&table);
-  for (const Candidate& e : table.entries) EXPECT_EQ(e.expected_errors, 0);
+  for (const Candidate& e : table.entries) EXPECT_EQ(e.rival_odds, 0);
 
   settings.show_candidates_detailed = 1;
   fill({{"AAAA", 0.45}});
-  table.entries[0].expected_errors = 1;
+  table.entries[0].rival_odds = 1;
   EXPECT_EQ(capture_stdout([&] { select(); }), "\nwinner's row is in doubt - continuing if possible\n");
 }
 
