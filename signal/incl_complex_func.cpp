@@ -100,6 +100,13 @@ ComplexVector* complex_vector_new(uint32_t n) {
   return z;
 }
 
+ComplexVector* complex_vector_new_unset(uint32_t n) {
+  ComplexVector* z = new_record();
+  z->re = real_vector_new_unset(n);
+  z->im = real_vector_new_unset(n);
+  return z;
+}
+
 ComplexVector* complex_vector_zeros(uint32_t n) {
   ComplexVector* z = complex_vector_new(n);
   real_vector_clear(z->re);
@@ -229,9 +236,11 @@ void complex_vector_abs_in_place(ComplexVector* z) {
   }
 }
 
-void real_fft_segment(const RealVector* x, uint32_t start, uint32_t count, int reverse, ComplexVector* out,
-                      uint32_t n) {
-  if (!is_fft_size(n) || length_of(out) < n) raise_error(102);
+namespace {
+
+// The packed spectrum of x[start ...] as real_fft_segment describes it, in
+// the real wrapper's buffer.
+const Real* packed_segment_spectrum(const RealVector* x, uint32_t start, uint32_t count, int reverse, uint32_t n) {
   FftBuffers& b = take(real_buffers, n, n, n / 2 < 2 ? 2 : n / 2, n / 2);
   Real* a = b.data;
   const uint32_t length = x->count;
@@ -251,8 +260,16 @@ void real_fft_segment(const RealVector* x, uint32_t start, uint32_t count, int r
     for (uint32_t i = 0; i < filled; ++i) a[i] = *(src - i);
   }
   for (uint32_t i = filled; i < n; ++i) a[i] = 0;
-
   fft_real_inplace(n, +1, a, b.ip, b.w);
+  return a;
+}
+
+}  // namespace
+
+void real_fft_segment(const RealVector* x, uint32_t start, uint32_t count, int reverse, ComplexVector* out,
+                      uint32_t n) {
+  if (!is_fft_size(n) || length_of(out) < n) raise_error(102);
+  const Real* a = packed_segment_spectrum(x, start, count, reverse, n);
 
   Real* __restrict re = out->re->data;
   Real* __restrict im = out->im->data;
@@ -275,13 +292,8 @@ void complex_fft(const ComplexVector* in, ComplexVector* out, uint32_t n, int in
   if (!is_fft_size(n) || n > length_of(in) || length_of(out) < n) raise_error(102);
   FftBuffers& b = take(complex_buffers, n, 2 * static_cast<size_t>(n), n, n / 2);
   Real* __restrict a = b.data;
-  const Real* in_re = in->re->data;
-  const Real* in_im = in->im->data;
-  for (uint32_t k = 0; k < n; ++k) {
-    a[2 * k] = in_re[k];
-    a[2 * k + 1] = in_im[k];
-  }
-  fft_complex_inplace(2 * n, inverse ? -1 : +1, a, b.ip, b.w);
+  // the interleaving copy rides on the transform's first pass
+  fft_complex_from_split(2 * n, inverse ? -1 : +1, in->re->data, in->im->data, a, b.ip, b.w);
   Real* out_re = out->re->data;
   Real* out_im = out->im->data;
   if (inverse) {
@@ -295,6 +307,64 @@ void complex_fft(const ComplexVector* in, ComplexVector* out, uint32_t n, int in
       out_re[k] = a[2 * k];
       out_im[k] = a[2 * k + 1];
     }
+  }
+}
+
+void fft_filter_block_add(const RealVector* x, uint32_t start, uint32_t count, const ComplexVector* h, uint32_t n,
+                          int64_t base, Real* out_re, Real* out_im, uint32_t out_count, uint32_t* written) {
+  if (!is_fft_size(n) || length_of(h) < n) raise_error(102);
+  const Real* s = packed_segment_spectrum(x, start, count, 0, n);
+  Real* __restrict p = complex_fft_work(n);
+  const Real* __restrict hr = h->re->data;
+  const Real* __restrict hi = h->im->data;
+  const uint32_t half = n / 2;
+  // the products complex_fft would get from real_fft_segment's full spectrum
+  // (the same operations, so the same values), straight into its layout
+  auto product = [&](uint32_t k, Real sr, Real si) {
+    p[2 * k] = sr * hr[k] - si * hi[k];
+    p[2 * k + 1] = sr * hi[k] + si * hr[k];
+  };
+  const Real zero = 0;
+  product(0, s[0], zero);
+  if (half > 0) product(half, s[1], zero);
+  for (uint32_t k = 1; k < half; ++k) product(k, s[2 * k], s[2 * k + 1]);
+  for (uint32_t k = half + 1; k < n; ++k) product(k, s[2 * (n - k)], -s[2 * (n - k) + 1]);
+  complex_fft_work_inverse_add(n, base, out_re, out_im, out_count, written);
+}
+
+Real* complex_fft_work(uint32_t n) {
+  if (!is_fft_size(n)) raise_error(102);
+  return take(complex_buffers, n, 2 * static_cast<size_t>(n), n, n / 2).data;
+}
+
+void complex_fft_work_inverse_add(uint32_t n, int64_t base, Real* out_re, Real* out_im, uint32_t out_count,
+                                  uint32_t* written) {
+  if (complex_buffers.size != n) raise_error(102);
+  Real* __restrict p = complex_buffers.data;
+  fft_complex_inplace(2 * n, -1, p, complex_buffers.ip, complex_buffers.w);
+  const Real scale = static_cast<Real>(1) / static_cast<Real>(n);
+  const int64_t k0 = base < 0 ? -base : 0;
+  int64_t k1 = static_cast<int64_t>(out_count) - base;
+  if (k1 > n) k1 = n;
+  if (k1 <= k0) return;
+  int64_t fresh = k1;  // from here on assigned rather than added
+  if (written != nullptr) {
+    const int64_t done = *written;
+    for (int64_t i = done; i < base + k0; ++i) {  // a gap before this block's first sample
+      out_re[i] = 0;
+      if (out_im != nullptr) out_im[i] = 0;
+    }
+    fresh = done - base < k0 ? k0 : done - base < k1 ? done - base : k1;
+    if (base + k1 > done) *written = static_cast<uint32_t>(base + k1);
+  }
+  // "+ zero" keeps what adding into a zeroed output gives, down to a negative
+  // zero turning positive
+  const Real zero = 0;
+  for (int64_t k = k0; k < fresh; ++k) out_re[base + k] += p[2 * k] * scale;
+  for (int64_t k = fresh; k < k1; ++k) out_re[base + k] = p[2 * k] * scale + zero;
+  if (out_im != nullptr) {
+    for (int64_t k = k0; k < fresh; ++k) out_im[base + k] += p[2 * k + 1] * scale;
+    for (int64_t k = fresh; k < k1; ++k) out_im[base + k] = p[2 * k + 1] * scale + zero;
   }
 }
 

@@ -26,6 +26,7 @@ struct ComplexVector {
 
 ComplexVector* complex_vector_new(uint32_t n);
 ComplexVector* complex_vector_zeros(uint32_t n);
+ComplexVector* complex_vector_new_unset(uint32_t n);  // as real_vector_new_unset
 void complex_vector_free(ComplexVector* z);  // null is harmless
 ComplexVector* complex_vector_copy(const ComplexVector* z);
 ComplexVector* complex_vector_from_real(const RealVector* x);  // im zeros
@@ -52,6 +53,27 @@ void real_fft_segment(const RealVector* x, uint32_t start, uint32_t count, int r
 // n-point forward (inverse = 0) or inverse scaled by 1/n (inverse = 1) transform
 // of the first n elements of in into out (at least n elements; may be in).
 void complex_fft(const ComplexVector* in, ComplexVector* out, uint32_t n, int inverse);
+
+// One block of overlap-add filtering: the n-point spectrum of x[start ...] (as
+// real_fft_segment, not reversed) times h (n points), transformed back with
+// 1/n, added into out_re[base + k] and, unless null, out_im[base + k] for
+// 0 <= base + k < out_count. The same values as those three steps done
+// one by one, without the full-length intermediates.
+// With written set, the outputs need not be zeroed beforehand: *written is
+// the end of the prefix filled so far, elements from there on are assigned
+// (a gap before the block is zeroed) and *written moves on; what is past it
+// at the end is the caller's to zero.
+void fft_filter_block_add(const RealVector* x, uint32_t start, uint32_t count, const ComplexVector* h, uint32_t n,
+                          int64_t base, Real* out_re, Real* out_im, uint32_t out_count, uint32_t* written);
+
+// complex_fft's work buffer for size n: n interleaved points (re, im), to be
+// filled by the caller and then transformed in place by
+// complex_fft_work_inverse_add, which adds the inverse (with 1/n) as
+// fft_filter_block_add does. Any other transform of size n in between may
+// overwrite the buffer.
+Real* complex_fft_work(uint32_t n);
+void complex_fft_work_inverse_add(uint32_t n, int64_t base, Real* out_re, Real* out_im, uint32_t out_count,
+                                  uint32_t* written);
 
 // Conveniences built on complex_fft.
 ComplexVector* complex_fft_new(const ComplexVector* z, uint32_t n);

@@ -21,35 +21,21 @@ uint32_t block_count(uint32_t s, uint32_t g) {
 // Overlap-add of x's blocks against a filter spectrum of n points:
 // out[j*g - d + k] += T[k] for every block j, where T is the inverse
 // transform of the block spectrum times the filter spectrum. out_im may be
-// null when only the real part is wanted.
+// null when only the real part is wanted. Every output is written, so the
+// outputs may come unset.
 void overlap_add(const RealVector* x, const ComplexVector* filter, uint32_t n, uint32_t g, int32_t d, Real* out_re,
                  Real* out_im, uint32_t out_count) {
-  ComplexVector* block = complex_vector_new(n);
-  const Real* __restrict hr = filter->re->data;
-  const Real* __restrict hi = filter->im->data;
-  Real* __restrict sr = block->re->data;
-  Real* __restrict si = block->im->data;
   const uint32_t blocks = block_count(x->count, g);
+  uint32_t written = 0;  // so the outputs need no zeroing first
   for (uint32_t j = 0; j < blocks; ++j) {
     const uint32_t start = j * g;
-    real_fft_segment(x, start, g, 0, block, n);
-    for (uint32_t k = 0; k < n; ++k) {
-      const Real r = sr[k] * hr[k] - si[k] * hi[k];
-      si[k] = sr[k] * hi[k] + si[k] * hr[k];
-      sr[k] = r;
-    }
-    complex_fft(block, block, n, 1);
-    // first k with p = start - d + k >= 0, last with p < out_count
-    const int64_t base = static_cast<int64_t>(start) - d;
-    const int64_t k0 = base < 0 ? -base : 0;
-    int64_t k1 = static_cast<int64_t>(out_count) - base;
-    if (k1 > n) k1 = n;
-    for (int64_t k = k0; k < k1; ++k) out_re[base + k] += sr[k];
-    if (out_im != nullptr) {
-      for (int64_t k = k0; k < k1; ++k) out_im[base + k] += si[k];
-    }
+    fft_filter_block_add(x, start, g, filter, n, static_cast<int64_t>(start) - d, out_re, out_im, out_count,
+                         &written);
   }
-  complex_vector_free(block);
+  for (uint32_t i = written; i < out_count; ++i) {
+    out_re[i] = 0;
+    if (out_im != nullptr) out_im[i] = 0;
+  }
 }
 
 // The spectrum of h at size n.
@@ -81,7 +67,7 @@ RealVector* full_correlation(const RealVector* x, const RealVector* y) {
     return r;
   }
   ComplexVector* spectrum = filter_spectrum(y, n, 1);
-  RealVector* r = real_vector_new(s + t - 1);
+  RealVector* r = real_vector_new_unset(s + t - 1);
   overlap_add(x, spectrum, n, block_advance(n, t), 0, r->data, nullptr, r->count);
   complex_vector_free(spectrum);
   return r;
@@ -109,7 +95,7 @@ RealVector* fft_convolve(const RealVector* x, const RealVector* h, int32_t d) {
   // accumulated straight into the result: the values past s + t - 1 would be
   // cut off anyway
   ComplexVector* spectrum = filter_spectrum(h, n, 0);
-  RealVector* y = real_vector_new(s + t - 1);
+  RealVector* y = real_vector_new_unset(s + t - 1);
   overlap_add(x, spectrum, n, block_advance(n, t), d, y->data, nullptr, y->count);
   complex_vector_free(spectrum);
   return y;
@@ -135,7 +121,8 @@ ComplexVector* fft_convolve_analytic(const RealVector* x, const RealVector* h, i
     spectrum->im->data[k] = 0;
   }
   const int64_t keep = static_cast<int64_t>(s) + t - 1 - d;
-  ComplexVector* y = complex_vector_new(keep > 0 ? static_cast<uint32_t>(keep) : 0);
+  const uint32_t length = keep > 0 ? static_cast<uint32_t>(keep) : 0;
+  ComplexVector* y = t > 0 ? complex_vector_new_unset(length) : complex_vector_new(length);
   if (t > 0) overlap_add(x, spectrum, n, block_advance(n, t), d, y->re->data, y->im->data, y->re->count);
   complex_vector_free(spectrum);
   real_vector_free(&impulse);

@@ -323,14 +323,14 @@ SNVL_KERNEL void radix2_close(uint32_t points, Real* a) {
 // the forward network into the backward one for input whose imaginary parts
 // were negated during the permutation.
 template <bool Conjugate>
-SNVL_KERNEL void run_stages(uint32_t n, Real* a, const Real* w) {
+SNVL_KERNEL void run_stages(uint32_t n, Real* a, const Real* w, uint32_t first = 0) {
   const uint32_t points = n / 2;
   if (points < 2) return;
   const uint32_t bits = log2_of(points);
   const uint32_t radix8_count = bits / 3;
   const uint32_t rest = bits % 3;
-  uint32_t d = 1;
-  for (uint32_t s = 0; s < radix8_count; ++s, d *= 8) {
+  uint32_t d = 1u << (3 * first);
+  for (uint32_t s = first; s < radix8_count; ++s, d *= 8) {
     if (s + 1 == radix8_count && rest == 0) {
       radix8_stage<Conjugate>(points, d, a, w);
     } else {
@@ -415,13 +415,143 @@ SNVL_KERNEL void bit_reverse_kernel(uint32_t n, Real* a, int negate) {
   }
 }
 
+// The first radix-8 stage fused into the tiled bit reversal, which saves a
+// pass over the array. Row r of the tile written at middle part m is group
+// r * 2^(b-6) + m of the first stage, and its point c is column rev(r) of the
+// source tile, row rev(c). So V's points run the columns c0, c0 + 1, ... (a
+// plain load per input), i.e. the groups of rows rev(c0), rev(c0 + 1), ...,
+// each with its own factors. Same operations per group as
+// radix8_first_stage_by_group, so the results are bit-identical.
+constexpr uint8_t kRev3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+template <class V>
+SNVL_KERNEL void first_stage_of_tile(uint32_t bits, uint32_t m, const Real (&tile)[8][16], Real* a, const Real* w,
+                                     const V& sign) {
+  constexpr uint32_t per = reals_in<V>() / 2;
+  const uint32_t row_step = 2u << (bits - 3);
+  const uint32_t group_step = 1u << (bits - 6);
+  for (uint32_t c0 = 0; c0 < 8; c0 += per) {
+    V v[8], r1, r2;
+    for (int q = 0; q < 8; ++q) v[q] = load<V>(&tile[kRev3[q]][2 * c0]) * sign;
+    for (uint32_t i = 0; i < per; ++i) {
+      const uint64_t g = static_cast<uint64_t>(kRev3[c0 + i]) * group_step + m;
+      const Real* pair = w + 4 * g;
+      r1[2 * i] = pair[0];
+      r1[2 * i + 1] = pair[1];
+      r2[2 * i] = g == 0 ? 1 : pair[2];  // group 0 takes no factor
+      r2[2 * i + 1] = g == 0 ? 0 : pair[3];
+    }
+    Factor<V> rho[7];
+    powers(r1, r2, rho);
+    butterfly8<V, true, false>(v, rho);
+    Real* dest = a + 16 * static_cast<uint64_t>(m);
+    if constexpr (per == 4) {
+      V lo[4], hi[4];
+      transpose4(v[0], v[1], v[2], v[3], lo);
+      transpose4(v[4], v[5], v[6], v[7], hi);
+      for (uint32_t i = 0; i < 4; ++i) {
+        Real* row = dest + static_cast<uint64_t>(kRev3[c0 + i]) * row_step;
+        store(row, lo[i]);
+        store(row + 8, hi[i]);
+      }
+    } else {
+      for (uint32_t i = 0; i < 2; ++i) {
+        Real* row = dest + static_cast<uint64_t>(kRev3[c0 + i]) * row_step;
+        for (int q = 0; q < 8; q += 2) {
+          store(row + 2 * q, i == 0 ? __builtin_shufflevector(v[q], v[q + 1], 0, 1, 4, 5)
+                                    : __builtin_shufflevector(v[q], v[q + 1], 2, 3, 6, 7));
+        }
+      }
+    }
+  }
+}
+
+// In place: bit reversal and first stage of the n/2 interleaved points
+// (at least 64) of a, negating the imaginary parts when asked.
+SNVL_KERNEL void reverse_and_first_stage(uint32_t n, Real* a, const Real* w, int negate) {
+  const uint32_t bits = log2_of(n / 2);
+  const uint32_t row_step = 2u << (bits - 3);
+  const uint32_t middles = 1u << (bits - 6);
+  const Vx sign = splat<Vx>(1, negate ? -1 : 1);
+  alignas(32) Real first[8][16];
+  alignas(32) Real second[8][16];
+  auto read = [&](uint32_t m, Real (&tile)[8][16]) {
+    for (int h = 0; h < 8; ++h) {
+      const Real* row = a + h * row_step + 16 * m;
+      for (int k = 0; k < 16; ++k) tile[h][k] = row[k];
+    }
+  };
+  for (uint32_t m = 0; m < middles; ++m) {
+    const uint32_t mr = reverse_bits(m, bits - 6);
+    if (mr < m) continue;  // done with its partner
+    read(m, first);
+    if (mr != m) read(mr, second);
+    first_stage_of_tile<Vx>(bits, mr, first, a, w, sign);
+    if (mr != m) first_stage_of_tile<Vx>(bits, m, second, a, w, sign);
+  }
+}
+
+// The same from the points re[k] + i im[k] into a; the copy into the
+// interleaved layout comes for free with the tile reads.
+SNVL_KERNEL void reverse_and_first_stage_split(uint32_t n, const Real* re, const Real* im, Real* a, const Real* w,
+                                               int negate) {
+  const uint32_t bits = log2_of(n / 2);
+  const uint32_t row_points = 1u << (bits - 3);
+  const uint32_t middles = 1u << (bits - 6);
+  const Vx sign = splat<Vx>(1, negate ? -1 : 1);
+  alignas(32) Real tile[8][16];
+  for (uint32_t m = 0; m < middles; ++m) {
+    for (int h = 0; h < 8; ++h) {
+      const Real* r = re + h * row_points + 8 * m;
+      const Real* i = im + h * row_points + 8 * m;
+      for (int k = 0; k < 8; ++k) {
+        tile[h][2 * k] = r[k];
+        tile[h][2 * k + 1] = i[k];
+      }
+    }
+    first_stage_of_tile<Vx>(bits, reverse_bits(m, bits - 6), tile, a, w, sign);
+  }
+}
+
 // Real post-processing: turns the transform of the n/2 points
 // x[2j] + i x[2j+1] into the spectrum of the n real samples.
+// Point p pairs with point N - p (N = n/2 points) under the factor
+// (1/2 - c[nc - kk], c[kk]), kk = p * ks. With tables made for this very
+// size (ks = 1) V's points run neighbouring p: the partners and the first
+// half of the factors come reversed. Same operations per pair as the scalar
+// loop, which finishes the rest.
+template <class V>
+SNVL_KERNEL V reverse_points(const V& v) {
+  if constexpr (reals_in<V>() == 8) return __builtin_shufflevector(v, v, 6, 7, 4, 5, 2, 3, 0, 1);
+  else return __builtin_shufflevector(v, v, 2, 3, 0, 1);
+}
+
 SNVL_KERNEL void real_post_process(uint32_t n, Real* a, uint32_t nc, const Real* c) {
   const uint32_t m = n >> 1;
   const uint32_t ks = 2 * nc / m;
   uint32_t kk = 0;
-  for (uint32_t j = 2; j < m; j += 2) {
+  uint32_t j = 2;
+  if (ks == 1) {
+    constexpr uint32_t per = kWidePoints;
+    typedef Real Hx __attribute__((vector_size(sizeof(Real) * per)));
+    const Vx flip = splat<Vx>(1, -1);
+    for (; j + 2 * per <= m; j += 2 * per, kk += per) {
+      const uint32_t k = n - j - 2 * (per - 1);  // lowest partner, in Reals
+      const Hx cos_part = load<Hx>(c + nc - kk - per);  // c[nc - kk - per .. nc - kk - 1]
+      const Hx sin_part = load<Hx>(c + kk + 1);
+      Vx wr;  // (1/2 - c[nc - kk'], c[kk']) for kk' = kk + 1, kk + 2, ...
+      for (uint32_t i = 0; i < per; ++i) {
+        wr[2 * i] = static_cast<Real>(0.5) - cos_part[per - 1 - i];
+        wr[2 * i + 1] = sin_part[i];
+      }
+      const Vx x = load<Vx>(a + j), y = reverse_points(load<Vx>(a + k));
+      const Vx d = x - y * flip;  // (xr - yr, xi + yi)
+      const Vx t = times(d, wr, times_i(wr));
+      store(a + j, x - t);
+      store(a + k, reverse_points(y + t * flip));
+    }
+  }
+  for (; j < m; j += 2) {
     const uint32_t k = n - j;
     kk += ks;
     const Real wkr = static_cast<Real>(0.5) - c[nc - kk];
@@ -445,6 +575,27 @@ SNVL_FFT_CLONES void stages_dispatch(uint32_t n, Real* a, const Real* w, bool co
     run_stages<true>(n, a, w);
   } else {
     run_stages<false>(n, a, w);
+  }
+}
+
+// Whole transforms of at least 64 points, the first stage fused into the
+// permutation; backward when negate is set.
+SNVL_FFT_CLONES void fused_dispatch(uint32_t n, Real* a, const Real* w, int negate) {
+  reverse_and_first_stage(n, a, w, negate);
+  if (negate) {
+    run_stages<true>(n, a, w, 1);
+  } else {
+    run_stages<false>(n, a, w, 1);
+  }
+}
+
+SNVL_FFT_CLONES void fused_split_dispatch(uint32_t n, const Real* re, const Real* im, Real* a, const Real* w,
+                                          int negate) {
+  reverse_and_first_stage_split(n, re, im, a, w, negate);
+  if (negate) {
+    run_stages<true>(n, a, w, 1);
+  } else {
+    run_stages<false>(n, a, w, 1);
   }
 }
 
@@ -515,7 +666,9 @@ void fft_radix8_middle_stage(uint32_t n, uint32_t span, Real* a, const Real* w) 
 
 void fft_complex_inplace(uint32_t n, int sign, Real* a, int32_t* ip, Real* w) {
   if (4 * static_cast<uint64_t>(ip[0]) < n) fft_make_twiddles(n >> 2, ip, w);
-  if (n > 4) {
+  if (n >= 128) {
+    fused_dispatch(n, a, w, sign < 0);
+  } else if (n > 4) {
     if (sign >= 0) {
       fft_bit_reverse(n, ip, a, 0);
       fft_forward_stages(n, a, w);
@@ -537,7 +690,10 @@ void fft_real_inplace(uint32_t n, int sign, Real* a, int32_t* ip, Real* w) {
   }
   const uint32_t nc = static_cast<uint32_t>(ip[1]);
   if (4 * static_cast<uint64_t>(nc) < n) fft_make_cosines(n >> 2, ip, w + nw);
-  if (n > 4) {
+  if (n >= 128) {
+    fused_dispatch(n, a, w, 0);
+    post_process_dispatch(n, a, static_cast<uint32_t>(ip[1]), w + nw);
+  } else if (n > 4) {
     fft_bit_reverse(n, ip, a, 0);
     fft_forward_stages(n, a, w);
     post_process_dispatch(n, a, static_cast<uint32_t>(ip[1]), w + nw);
@@ -547,4 +703,17 @@ void fft_real_inplace(uint32_t n, int sign, Real* a, int32_t* ip, Real* w) {
   const Real x = a[0] - a[1];
   a[0] += a[1];
   a[1] = x;
+}
+
+void fft_complex_from_split(uint32_t n, int sign, const Real* re, const Real* im, Real* a, int32_t* ip, Real* w) {
+  if (n < 128) {
+    for (uint32_t k = 0; k < n / 2; ++k) {
+      a[2 * k] = re[k];
+      a[2 * k + 1] = im[k];
+    }
+    fft_complex_inplace(n, sign, a, ip, w);
+    return;
+  }
+  if (4 * static_cast<uint64_t>(ip[0]) < n) fft_make_twiddles(n >> 2, ip, w);
+  fused_split_dispatch(n, re, im, a, w, sign < 0);
 }

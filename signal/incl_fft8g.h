@@ -25,6 +25,9 @@
 
 // n = 2N Reals, N = 1, 2, 4, ...; sign +1 forward, -1 backward.
 void fft_complex_inplace(uint32_t n, int sign, Real* a, int32_t* ip, Real* w);
+// As fft_complex_inplace, of the points re[k] + i im[k] (k < n/2) into a;
+// neither re nor im may overlap a.
+void fft_complex_from_split(uint32_t n, int sign, const Real* re, const Real* im, Real* a, int32_t* ip, Real* w);
 // n = 2, 4, 8, ... real samples; sign must be +1.
 void fft_real_inplace(uint32_t n, int sign, Real* a, int32_t* ip, Real* w);
 

@@ -86,8 +86,9 @@ AnalyticFilterBank* analytic_filter_bank_new(const RealVector* x, uint32_t taps)
   const uint32_t bins = bank->n / 2 + 1;
   const uint64_t total = static_cast<uint64_t>(bank->blocks) * bins;
   if (total > UINT32_MAX) raise_error(1);
-  bank->re = real_vector_new(static_cast<uint32_t>(total));
-  bank->im = real_vector_new(static_cast<uint32_t>(total));
+  // every block's bins are copied in below
+  bank->re = real_vector_new_unset(static_cast<uint32_t>(total));
+  bank->im = real_vector_new_unset(static_cast<uint32_t>(total));
   ComplexVector* block = complex_vector_new(bank->n);
   for (uint32_t j = 0; j < bank->blocks; ++j) {
     real_fft_segment(x, j * bank->g, bank->g, 0, block, bank->n);
@@ -108,8 +109,8 @@ void analytic_filter_bank_free(AnalyticFilterBank* bank) {
 ComplexVector* analytic_filter_bank_apply(const AnalyticFilterBank* bank, const RealVector* h, int32_t d) {
   if (h->count != bank->taps) raise_error(102);
   const uint32_t n = bank->n, half = n / 2, bins = half + 1, s = bank->signal_count;
-  ComplexVector* y = complex_vector_new(s);
-  if (bank->blocks == 0) return y;
+  if (bank->blocks == 0) return complex_vector_new(s);
+  ComplexVector* y = complex_vector_new_unset(s);  // every element written below
   // analytic weighting folded into the filter: bins 0 and n/2 once, 1 .. n/2 - 1 twice
   ComplexVector* filter = spectrum_of(h, n, 1);
   Real* __restrict hr = filter->re->data;
@@ -118,24 +119,26 @@ ComplexVector* analytic_filter_bank_apply(const AnalyticFilterBank* bank, const 
     hr[k] *= 2;
     hi[k] *= 2;
   }
-  ComplexVector* product = complex_vector_new(n);  // bins above n/2 stay zero
-  ComplexVector* block = complex_vector_new(n);
-  Real* __restrict pr = product->re->data;
-  Real* __restrict pi = product->im->data;
+  uint32_t written = 0;
   for (uint32_t j = 0; j < bank->blocks; ++j) {
     const Real* __restrict sr = bank->re->data + static_cast<uint64_t>(j) * bins;
     const Real* __restrict si = bank->im->data + static_cast<uint64_t>(j) * bins;
+    // the product goes straight into the transform's interleaved buffer,
+    // which the previous block's inverse has overwritten: bins above n/2 are
+    // zeroed again each time
+    Real* __restrict p = complex_fft_work(n);
     for (uint32_t k = 0; k < bins; ++k) {
-      pr[k] = sr[k] * hr[k] - si[k] * hi[k];
-      pi[k] = sr[k] * hi[k] + si[k] * hr[k];
+      p[2 * k] = sr[k] * hr[k] - si[k] * hi[k];
+      p[2 * k + 1] = sr[k] * hi[k] + si[k] * hr[k];
     }
-    complex_fft(product, block, n, 1);
+    std::memset(p + 2 * bins, 0, sizeof(Real) * 2 * (n - bins));
     const int64_t base = static_cast<int64_t>(j) * bank->g - d;
-    add_at(y->re->data, s, base, block->re->data, n);
-    add_at(y->im->data, s, base, block->im->data, n);
+    complex_fft_work_inverse_add(n, base, y->re->data, y->im->data, s, &written);
   }
-  complex_vector_free(block);
-  complex_vector_free(product);
+  for (uint32_t i = written; i < s; ++i) {
+    y->re->data[i] = 0;
+    y->im->data[i] = 0;
+  }
   complex_vector_free(filter);
   return y;
 }

@@ -34,9 +34,7 @@ void copy_elements(Real* to, const Real* from, uint32_t n) {
   if (n) memcpy(to, from, static_cast<size_t>(n) * sizeof(Real));
 }
 
-}  // namespace
-
-RealVector* real_vector_new(uint32_t n) {
+RealVector* new_vector(uint32_t n, bool zeroed) {
   RealVector* v = static_cast<RealVector*>(malloc(sizeof(RealVector)));
   if (!v) raise_error(1);
   // Linked in before the elements are allocated: when that fails, the record
@@ -48,13 +46,20 @@ RealVector* real_vector_new(uint32_t n) {
   if (registry_head) registry_head->prev = v;
   registry_head = v;
   ++live_vectors;
-  v->data = static_cast<Real*>(calloc(n ? n : 1, sizeof(Real)));
+  const size_t elements = n ? n : 1;
+  v->data = static_cast<Real*>(zeroed ? calloc(elements, sizeof(Real)) : malloc(elements * sizeof(Real)));
   if (!v->data) raise_error(1);
   v->count = n;
   live_elements += n;
   if (live_elements > peak_elements) peak_elements = live_elements;
   return v;
 }
+
+}  // namespace
+
+RealVector* real_vector_new(uint32_t n) { return new_vector(n, true); }
+
+RealVector* real_vector_new_unset(uint32_t n) { return new_vector(n, false); }
 
 void real_vector_free(RealVector** v) {
   if (!v || !*v) return;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <vector>
 
 #include "incl_utils.h"
@@ -340,4 +341,62 @@ TEST(ComplexHelpers, BitsBinsAndLogarithms) {
   EXPECT_EQ(log2_pow2(2), 1u);
   EXPECT_EQ(log2_pow2(65536), 16u);
   EXPECT_EQ(log2_pow2(12), 2u);
+}
+
+// fft_filter_block_add against real_fft_segment, the product, complex_fft and
+// the additions done one by one (bit for bit), for blocks that start before
+// the output, run past its end or leave a gap; once added into zeroed outputs
+// and once assigned into unset ones through the written prefix.
+TEST_F(ComplexFunc, FilterBlockAddMatchesTheStepsOneByOne) {
+  struct Block {
+    uint32_t start;
+    int64_t base;
+  };
+  const struct Case {
+    uint32_t n, count, out_count;
+    bool with_im;
+    std::vector<Block> blocks;
+  } cases[] = {
+      {64, 40, 150, true, {{0, -10}, {40, 30}, {80, 70}, {120, 110}}},  // overlapping, the last cut short
+      {64, 40, 150, false, {{0, 5}, {40, 45}}},                          // a gap before the first, a tail after
+      {16, 16, 40, true, {{0, 0}, {10, 30}, {20, 60}}},                  // a gap between, a block past the end
+      {256, 200, 100, true, {{0, -300}, {0, -50}}},                       // wholly before, then clipped
+  };
+  ComplexVector* x = noise(300, 4);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "n " << c.n << " blocks " << c.blocks.size());
+    ComplexVector* h = noise(c.n, c.n);
+    ComplexVector* want = complex_vector_zeros(c.out_count);
+    ComplexVector* added = complex_vector_zeros(c.out_count);
+    ComplexVector* assigned = complex_vector_new(c.out_count);
+    for (uint32_t i = 0; i < c.out_count; ++i) assigned->re->data[i] = assigned->im->data[i] = NAN;
+    uint32_t written = 0;
+    ComplexVector* block = complex_vector_new(c.n);
+    for (const Block& b : c.blocks) {
+      real_fft_segment(x->re, b.start, c.count, 0, block, c.n);
+      complex_vector_mul_in_place(block, h);
+      complex_fft(block, block, c.n, 1);
+      for (uint32_t k = 0; k < c.n; ++k) {
+        const int64_t p = b.base + k;
+        if (p < 0 || p >= c.out_count) continue;
+        want->re->data[p] += block->re->data[k];
+        if (c.with_im) want->im->data[p] += block->im->data[k];
+      }
+      fft_filter_block_add(x->re, b.start, c.count, h, c.n, b.base, added->re->data,
+                           c.with_im ? added->im->data : nullptr, c.out_count, nullptr);
+      fft_filter_block_add(x->re, b.start, c.count, h, c.n, b.base, assigned->re->data,
+                           c.with_im ? assigned->im->data : nullptr, c.out_count, &written);
+    }
+    for (uint32_t i = written; i < c.out_count; ++i) assigned->re->data[i] = assigned->im->data[i] = 0;
+    if (!c.with_im) {
+      for (uint32_t i = 0; i < c.out_count; ++i) assigned->im->data[i] = 0;
+    }
+    const size_t bytes = c.out_count * sizeof(Real);
+    EXPECT_EQ(0, std::memcmp(want->re->data, added->re->data, bytes));
+    EXPECT_EQ(0, std::memcmp(want->im->data, added->im->data, bytes));
+    EXPECT_EQ(0, std::memcmp(want->re->data, assigned->re->data, bytes));
+    EXPECT_EQ(0, std::memcmp(want->im->data, assigned->im->data, bytes));
+    for (ComplexVector* z : {h, want, added, assigned, block}) complex_vector_free(z);
+  }
+  complex_vector_free(x);
 }

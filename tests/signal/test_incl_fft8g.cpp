@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -230,4 +231,67 @@ TEST(FftTables, RebuiltForLargerSizeReusedForSmaller) {
   Work fresh(256);
   fft_real_inplace(256, +1, r_fresh.data(), fresh.ip.data(), fresh.w.data());
   for (size_t i = 0; i < r.size(); ++i) ASSERT_NEAR(r[i], r_fresh[i], 1e-4) << i;
+}
+
+// The whole transforms fuse the permutation with the first stage (and, from
+// split input, the interleaving copy too); they must give exactly what the
+// building blocks give one after another.
+TEST(FftFusedPasses, MatchBuildingBlocksBitForBit) {
+  for (uint32_t points = 4; points <= 131072; points *= 2) {
+    const uint32_t n = 2 * points;
+    for (int sign : {+1, -1}) {
+      SCOPED_TRACE(testing::Message() << "points " << points << " sign " << sign);
+      const std::vector<Real> x = test_noise(n, 3 * points + (sign > 0 ? 0 : 1));
+      Work work(2 * n);
+      std::vector<Real> whole = x;
+      fft_complex_inplace(n, sign, whole.data(), work.ip.data(), work.w.data());
+      std::vector<Real> steps = x;
+      fft_bit_reverse(n, work.ip.data(), steps.data(), sign < 0);
+      (sign > 0 ? fft_forward_stages : fft_backward_stages)(n, steps.data(), work.w.data());
+      ASSERT_EQ(0, std::memcmp(whole.data(), steps.data(), n * sizeof(Real)));
+
+      std::vector<Real> re(points), im(points), split(n, 0);
+      for (uint32_t k = 0; k < points; ++k) {
+        re[k] = x[2 * k];
+        im[k] = x[2 * k + 1];
+      }
+      Work fresh(2 * n);  // tables built by the split entry itself
+      fft_complex_from_split(n, sign, re.data(), im.data(), split.data(), fresh.ip.data(), fresh.w.data());
+      ASSERT_EQ(0, std::memcmp(whole.data(), split.data(), n * sizeof(Real)));
+    }
+  }
+}
+
+// The real transform is the half-size complex one followed by the split step
+// below, done pair by pair; its vectorised form must not change a bit.
+TEST(FftFusedPasses, RealTransformMatchesScalarSplitStep) {
+  for (uint32_t n = 8; n <= 262144; n *= 2) {
+    SCOPED_TRACE(testing::Message() << "n " << n);
+    const std::vector<Real> x = test_noise(n, n + 11);
+    Work work(n);
+    std::vector<Real> whole = x;
+    fft_real_inplace(n, +1, whole.data(), work.ip.data(), work.w.data());
+    const uint32_t nw = static_cast<uint32_t>(work.ip[0]), nc = static_cast<uint32_t>(work.ip[1]);
+    const Real* c = work.w.data() + nw;
+    std::vector<Real> a = x;
+    fft_bit_reverse(n, work.ip.data(), a.data(), 0);
+    fft_forward_stages(n, a.data(), work.w.data());
+    const uint32_t m = n / 2, ks = 2 * nc / m;
+    uint32_t kk = 0;
+    for (uint32_t j = 2; j < m; j += 2) {
+      const uint32_t k = n - j;
+      kk += ks;
+      const Real wkr = static_cast<Real>(0.5) - c[nc - kk], wki = c[kk];
+      const Real xr = a[j] - a[k], xi = a[j + 1] + a[k + 1];
+      const Real yr = wkr * xr - wki * xi, yi = wkr * xi + wki * xr;
+      a[j] -= yr;
+      a[j + 1] -= yi;
+      a[k] += yr;
+      a[k + 1] -= yi;
+    }
+    const Real d = a[0] - a[1];
+    a[0] += a[1];
+    a[1] = d;
+    ASSERT_EQ(0, std::memcmp(whole.data(), a.data(), n * sizeof(Real)));
+  }
 }
