@@ -453,9 +453,8 @@ constexpr uint32_t kRivalTriplePositions = 16;
 // away that pass every check as another payload, the odds that the received
 // rows come from that row rather than from this one. Stops once the sum
 // reaches stop_at.
-double rival_odds(const int32_t* row, int odd_word, const IntVector* key, const char* text, double stop_at) {
-  std::vector<double> odds;
-  wrong_value_odds(row, odds);
+double rival_odds(const int32_t* row, const std::vector<double>& odds, int odd_word, const IntVector* key,
+                  const char* text, double stop_at) {
   std::vector<uint32_t> doubtful;
   for (uint32_t p = 0; p < kept_bits; p++)
     if (odds[p] >= kRivalOddsFloor && (row[p] == 0 || row[p] == 1)) doubtful.push_back(p);
@@ -508,11 +507,30 @@ int candidate_validate(CandidateTable* table, const int32_t* row, int odd_word) 
   Candidate& e = table->entries[table->count];
   e.score = score;
   e.symbols = int_vector_from_array(row, kept_bits);
-  e.rival_odds = rival_odds(row, odd_word, key.v, text, kMaxRivalOdds);
+  std::vector<double> odds;
+  wrong_value_odds(row, odds);
+  e.expected_errors = 0;
+  for (double o : odds) e.expected_errors += std::isinf(o) ? 1 : o / (1 + o);
+  e.rival_odds = rival_odds(row, odds, odd_word, key.v, text, kMaxRivalOdds);
   std::memset(e.hex, 0, sizeof e.hex);
   std::memcpy(e.hex, text, std::strlen(text));
   table->count++;
   return 1;
+}
+
+bool candidate_in_doubt(const Candidate& e) {
+  return !(e.expected_errors < kMaxExpectedErrors && e.rival_odds < kMaxRivalOdds);
+}
+
+void candidate_keep_least_doubt(Candidate& into, const Candidate& other) {
+  if (candidate_in_doubt(other)) return;
+  if (candidate_in_doubt(into)) {
+    into.expected_errors = other.expected_errors;
+    into.rival_odds = other.rival_odds;
+    return;
+  }
+  into.expected_errors = std::min(into.expected_errors, other.expected_errors);
+  into.rival_odds = std::min(into.rival_odds, other.rival_odds);
 }
 
 int candidate_order(const Candidate* a, const Candidate* b) {
@@ -538,19 +556,21 @@ void candidate_table_merge(CandidateTable* into, CandidateTable* from) {
       if (std::strcmp(into->entries[j].hex, e.hex) == 0) same = &into->entries[j];
     if (same) {
       same->score += e.score;
-      same->rival_odds = std::min(same->rival_odds, e.rival_odds);
+      candidate_keep_least_doubt(*same, e);
     } else if (into->count < kMaxCandidates) {
       Candidate& added = into->entries[into->count++];
       added.score = e.score;
       added.symbols = e.symbols ? int_vector_copy(e.symbols) : nullptr;
       std::memcpy(added.hex, e.hex, sizeof added.hex);
       added.rival_odds = e.rival_odds;
+      added.expected_errors = e.expected_errors;
     } else {
       std::printf("Result table overflow\n");
     }
     int_vector_free(&e.symbols);
     e.score = 0;
     e.rival_odds = 0;
+    e.expected_errors = 0;
     std::memset(e.hex, 0, sizeof e.hex);
   }
   from->count = 0;

@@ -25,7 +25,10 @@ constexpr uint32_t kMaxPoolRows = 512;
 constexpr uint32_t kMaxCandidates = 16;
 // 2 x 120 digits, one spare and the terminator (as wide as the decoder's result).
 constexpr uint32_t kCandidateHexSize = 2 * 120 + 2;
-// A row whose rivals' odds reach this is in too much doubt to be a result.
+// A row is in too much doubt to be a result when the positions it is
+// expected to hold wrong reach kMaxExpectedErrors, or when its rivals' odds
+// reach kMaxRivalOdds.
+constexpr double kMaxExpectedErrors = 1.5;
 constexpr double kMaxRivalOdds = 0.0005;
 
 struct RowTable {
@@ -52,6 +55,9 @@ struct Candidate {
   // rather than from this one (the smallest over merged entries). Counted up
   // to kMaxRivalOdds only.
   double rival_odds;
+  // The sum over positions of the chance that the row's value is the wrong
+  // one (the smallest over merged entries).
+  double expected_errors;
 };
 
 struct CandidateTable {
@@ -71,6 +77,11 @@ void payload_search(const IntVector* stream, uint32_t code_word_bits, uint32_t p
 
 // These work on the tables and parameters of the last payload_search.
 int candidate_next(int32_t* output_row);       // 1 when a new pool row was written
+// True when the entry's row is in too much doubt to be a result.
+bool candidate_in_doubt(const Candidate& e);
+// For two entries of one text: gives `into` the doubt of `other` when only
+// `other` is in little doubt, the smaller of each when both are.
+void candidate_keep_least_doubt(Candidate& into, const Candidate& other);
 int candidate_quick_test(const int32_t* row);  // 1 when the packed row has exactly one valid rotation
 int candidate_validate(CandidateTable* table, const int32_t* row, int odd_word);  // 1 when an entry was added
 

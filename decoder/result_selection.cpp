@@ -14,9 +14,11 @@ namespace {
 
 // The checks of the code word are weak (the words of two payloads may lie
 // two channel bits apart), so a row that passes them is only believed when
-// no such neighbouring word explains the received rows nearly as well.
+// it is likely right before the checks, and when no such neighbouring word
+// explains the received rows nearly as well. In trials every wrong row that
+// passed the checks was expected to hold more than one wrong position.
 bool in_doubt(const Candidate& e) {
-  if (e.rival_odds < kMaxRivalOdds) return false;
+  if (!candidate_in_doubt(e)) return false;
   if (settings.show_candidates_detailed) print_flush("\nwinner's row is in doubt - continuing if possible\n");
   return true;
 }
@@ -51,7 +53,7 @@ int select_result(CandidateTable* table) {
     for (uint32_t j = i + 1; j < n; j++) {
       if (e[i].score > 0 && e[j].score > 0 && std::strcmp(e[i].hex, e[j].hex) == 0) {
         e[i].score = max_double(e[i].score, e[j].score) + settings.equal_text_bonus;
-        e[i].rival_odds = min_double(e[i].rival_odds, e[j].rival_odds);
+        candidate_keep_least_doubt(e[i], e[j]);
         e[j].score = 0;
       }
     }
@@ -93,6 +95,7 @@ void list_and_empty_candidates(CandidateTable* table) {
     std::memset(e.hex, 0, sizeof e.hex);
     e.score = 0;
     e.rival_odds = 0;
+    e.expected_errors = 0;
   }
   table->count = 0;
 }

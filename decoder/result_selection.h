@@ -5,9 +5,9 @@
 // candidates with equal text are merged (best score plus the equal-text
 // bonus) and the best one is taken when no other lies within one percentage
 // point of it and it lies above the minimum score. Either way the candidate
-// must be in little doubt: no word of another payload a few positions away
-// may explain the received rows nearly as well (rival odds under
-// kMaxRivalOdds).
+// must be in little doubt: fewer than kMaxExpectedErrors positions expected
+// wrong, and no word of another payload a few positions away that explains
+// the received rows nearly as well (rival odds under kMaxRivalOdds).
 #pragma once
 
 #include "incl_find_substr.h"

@@ -466,7 +466,8 @@ TEST_F(PayloadSearch, ARowIsAResultOnlyWhenNoNearbyWordExplainsTheRowsAsWell) {
     for (uint32_t i = 0; i < table.count; i++) {
       const Candidate& e = table.entries[i];
       EXPECT_TRUE(e.hex == right || e.hex == other) << e.hex;
-      EXPECT_EQ(e.rival_odds >= kMaxRivalOdds, c.in_doubt) << e.hex << ": " << e.rival_odds;
+      EXPECT_EQ(e.rival_odds >= kMaxRivalOdds || e.expected_errors >= kMaxExpectedErrors, c.in_doubt)
+          << e.hex << ": rival odds " << e.rival_odds << ", expected errors " << e.expected_errors;
       EXPECT_GT(e.score, settings.min_score[4]);
       EXPECT_LT(e.score, settings.stop_score[4]);
     }
@@ -478,25 +479,33 @@ TEST_F(PayloadSearch, ARowIsAResultOnlyWhenNoNearbyWordExplainsTheRowsAsWell) {
   search(clean_copies(right, 0, 3), 4);
   ASSERT_EQ(texts(), std::vector<std::string>{right});
   EXPECT_EQ(table.entries[0].rival_odds, 0);
+  EXPECT_LT(table.entries[0].expected_errors, 1e-6);
   empty_table();
-  auto entry = [](CandidateTable& t, const char* hex, double doubt) {
+  auto entry = [](CandidateTable& t, const char* hex, double rival_odds, double expected_errors) {
     Candidate& e = t.entries[t.count++];
     e.score = 0.4;
     e.symbols = int_vector_new(1);
-    e.rival_odds = doubt;
+    e.rival_odds = rival_odds;
+    e.expected_errors = expected_errors;
     std::snprintf(e.hex, sizeof e.hex, "%s", hex);
   };
+  const double r = kMaxRivalOdds, x = kMaxExpectedErrors;
   CandidateTable from{};
-  entry(table, "AA", 2);
-  entry(table, "BB", 0.1);
-  entry(from, "AA", 0.7);
-  entry(from, "BB", 3);
-  entry(from, "CC", 4);
+  entry(table, "AA", 2 * r, x / 10);  // in doubt: takes the doubt of the sure entry
+  entry(table, "BB", r / 10, x / 2);  // sure: keeps the smaller of each
+  entry(table, "DD", 2 * r, x / 10);  // in doubt, and so is the other: stays
+  entry(from, "AA", r / 2, x / 2);
+  entry(from, "BB", r / 2, x / 10);
+  entry(from, "DD", r / 10, 2 * x);
+  entry(from, "CC", r / 3, x / 3);
   candidate_table_merge(&table, &from);
-  ASSERT_EQ(texts(), (std::vector<std::string>{"AA", "BB", "CC"}));
-  const double expected[] = {0.7, 0.1, 4};
-  for (uint32_t i = 0; i < 3; i++) EXPECT_EQ(table.entries[i].rival_odds, expected[i]) << table.entries[i].hex;
-  EXPECT_EQ(from.entries[0].rival_odds, 0);
+  ASSERT_EQ(texts(), (std::vector<std::string>{"AA", "BB", "DD", "CC"}));
+  const double expected[][2] = {{r / 2, x / 2}, {r / 10, x / 10}, {2 * r, x / 10}, {r / 3, x / 3}};
+  for (uint32_t i = 0; i < 4; i++) {
+    EXPECT_EQ(table.entries[i].rival_odds, expected[i][0]) << table.entries[i].hex;
+    EXPECT_EQ(table.entries[i].expected_errors, expected[i][1]) << table.entries[i].hex;
+  }
+  EXPECT_EQ(from.entries[0].rival_odds + from.entries[0].expected_errors, 0);
 }
 
 TEST_F(PayloadSearch, OrderSortAndMerge) {

@@ -111,27 +111,32 @@ TEST_F(ResultSelection, TakesSureOrClearWinners) {
 }
 
 TEST_F(ResultSelection, TheWinnerMustBeInLittleDoubt) {
+  // Doubt levels: rival odds and expected errors below, at or above the limits.
   const double low = kMaxRivalOdds / 2, high = kMaxRivalOdds * 2;
+  const double few = kMaxExpectedErrors / 2, many = kMaxExpectedErrors * 2;
   struct Entry {
     const char* hex;
     double score;
     double rival_odds;
+    double expected_errors;
   };
   struct Case {
     const char* what;
     std::vector<Entry> entries;
     const char* result;
   } cases[] = {
-      {"little doubt", {{"AAAA", 0.45, low}}, "AAAA"},
-      {"the limit is too much", {{"AAAA", 0.45, kMaxRivalOdds}}, ""},
-      {"a doubtful winner is not passed over for the next best", {{"AAAA", 0.45, high}, {"BBBB", 0.35, 0}}, ""},
-      {"one sure entry vouches for its merged text", {{"AAAA", 0.45, high}, {"AAAA", 0.40, low}}, "AAAA"},
-      {"doubtful entries of one text do not add up to a sure one", {{"AAAA", 0.45, high}, {"AAAA", 0.45, high}}, ""},
-      {"a doubtful weaker text does not matter", {{"AAAA", 0.45, 0}, {"BBBB", 0.35, high}}, "AAAA"},
-      {"above the stop score too", {{"AAAA", 0.52, high}}, ""},
+      {"little doubt", {{"AAAA", 0.45, low, few}}, "AAAA"},
+      {"rival odds at the limit are too much", {{"AAAA", 0.45, kMaxRivalOdds, few}}, ""},
+      {"expected errors at the limit are too much", {{"AAAA", 0.45, low, kMaxExpectedErrors}}, ""},
+      {"a doubtful winner is not passed over for the next best", {{"AAAA", 0.45, high, few}, {"BBBB", 0.35, 0, 0}}, ""},
+      {"one sure entry vouches for its merged text", {{"AAAA", 0.45, high, many}, {"AAAA", 0.40, low, few}}, "AAAA"},
+      {"doubtful entries of one text do not add up to a sure one",
+       {{"AAAA", 0.45, high, few}, {"AAAA", 0.45, low, many}}, ""},
+      {"a doubtful weaker text does not matter", {{"AAAA", 0.45, 0, 0}, {"BBBB", 0.35, high, many}}, "AAAA"},
+      {"above the stop score too", {{"AAAA", 0.52, low, many}}, ""},
       {"a doubtful sure entry leaves the choice to the merged texts",
-       {{"AAAA", 0.52, high}, {"BBBB", 0.50, low}, {"BBBB", 0.49, low}}, "BBBB"},
-      {"a sure entry in little doubt", {{"AAAA", 0.53, low}, {"BBBB", 0.52, 0}}, "AAAA"},
+       {{"AAAA", 0.52, high, few}, {"BBBB", 0.50, low, few}, {"BBBB", 0.49, low, few}}, "BBBB"},
+      {"a sure entry in little doubt", {{"AAAA", 0.53, low, few}, {"BBBB", 0.52, 0, 0}}, "AAAA"},
   };
   settings.min_score[2] = 0.30;
   settings.stop_score[2] = 0.50;
@@ -143,13 +148,14 @@ TEST_F(ResultSelection, TheWinnerMustBeInLittleDoubt) {
       e.score = entry.score;
       e.symbols = int_vector_new(3);
       e.rival_odds = entry.rival_odds;
+      e.expected_errors = entry.expected_errors;
       std::snprintf(e.hex, sizeof e.hex, "%s", entry.hex);
     }
     EXPECT_EQ(select(), c.result);
   }
   // Emptying clears the doubt, so a later fill reads as sure.
   list_and_empty_candidates(&table);
-  for (const Candidate& e : table.entries) EXPECT_EQ(e.rival_odds, 0);
+  for (const Candidate& e : table.entries) EXPECT_EQ(e.rival_odds + e.expected_errors, 0);
 
   settings.show_candidates_detailed = 1;
   fill({{"AAAA", 0.45}});

@@ -22,7 +22,7 @@ using watermark_runs::Args;
 using watermark_runs::Decoded;
 using watermark_runs::decode;
 using watermark_runs::run_parallel;
-using watermark_runs::run_tool;
+using watermark_runs::run_sox;
 using watermark_runs::seconds_for_copies;
 
 std::string number(double value) {
@@ -97,7 +97,7 @@ TEST_P(UnmarkedAudio, NoWatermarkDetected) {
     if (sources[i].from_sox) {
       Args args{"-n", "-r", "44100", "-c", "1", "-b", "16", path, "synth", number(source_seconds)};
       args.insert(args.end(), sources[i].options.begin(), sources[i].options.end());
-      errors[i] = run_tool(sox, args);
+      errors[i] = run_sox(sox, args);
     } else {
       Args options = sources[i].options;
       options.push_back("-seconds=" + number(source_seconds));
@@ -127,7 +127,7 @@ TEST_P(UnmarkedAudio, NoWatermarkDetected) {
   run_parallel(cases.size(), [&](size_t i) {
     const Case& c = cases[i];
     const std::string excerpt = dir.file("excerpt" + std::to_string(i) + ".wav");
-    cut_errors[i] = run_tool(sox, {dir.file(sources[c.source].name + ".wav"), excerpt, "trim", number(c.offset),
+    cut_errors[i] = run_sox(sox, {dir.file(sources[c.source].name + ".wav"), excerpt, "trim", number(c.offset),
                                    number(c.seconds)});
     if (cut_errors[i].empty()) results[i] = decode(excerpt, bytes, c.setting->options);
     std::remove(excerpt.c_str());

@@ -56,7 +56,7 @@ struct Attempt {
     const std::string out = dir + "/attacked.wav";
     Args args{ws.marked, out};
     args.insert(args.end(), effect.begin(), effect.end());
-    run(ws.sox, args);
+    if (error.empty()) error = watermark_runs::run_sox(ws.sox, args);
     return out;
   }
 };
@@ -118,7 +118,7 @@ class Robustness : public ::testing::TestWithParam<Attack> {
     if (ws_->error.empty())
       ws_->error = watermark_runs::make_sample(side, {"-seconds=40", "-channels=1", "-kind=music", "-seed=12"});
     if (ws_->error.empty())
-      ws_->error = run_tool(ws_->sox, {"-M", mid, side, original, "remix", "1v0.7,2v0.1", "1v0.7,2v-0.1"});
+      ws_->error = watermark_runs::run_sox(ws_->sox, {"-M", mid, side, original, "remix", "1v0.7,2v0.1", "1v0.7,2v-0.1"});
     if (ws_->error.empty()) ws_->error = watermark_runs::embed(original, ws_->marked, kPayload);
   }
   static void TearDownTestSuite() { ws_.reset(); }

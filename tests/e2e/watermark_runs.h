@@ -54,6 +54,13 @@ inline std::string run_tool(const std::string& program, const Args& args) {
   return program + " " + describe(args) + "failed (" + std::to_string(r.exit_code) + "):\n" + r.output;
 }
 
+// sox with its dither generator seeded (-R), so that every run of a test
+// hears the same audio.
+inline std::string run_sox(const std::string& sox, Args args) {
+  args.insert(args.begin(), "-R");
+  return run_tool(sox, args);
+}
+
 inline std::string make_sample(const std::string& path, const Args& options) {
   Args args{path};
   args.insert(args.end(), options.begin(), options.end());
@@ -85,7 +92,7 @@ inline std::string mix_noise(const std::string& sox, const std::string& clip, co
   const double noise_rms = rms_amplitude(sox, noise);
   if (clip_rms <= 0 || noise_rms <= 0) return "sox stat gave no RMS amplitude for " + clip + " or " + noise;
   const std::string gain = std::to_string(clip_rms / noise_rms / std::pow(10.0, snr_db / 20));
-  return run_tool(sox, {"-m", "-v", "1", clip, "-v", gain, noise, out});
+  return run_sox(sox, {"-m", "-v", "1", clip, "-v", gain, noise, out});
 }
 
 // What one decoder run said: the payload of its result line, or none.
