@@ -27,7 +27,11 @@ RESULT = re.compile(r"Found watermark: 0x([0-9A-F]+) \((-?\d+)%\)")
 
 
 def run(args, **kw):
-    """Runs a tool; raises with its output when it fails."""
+    """Runs a tool; raises with its output when it fails. sox runs with its
+    dither generator seeded (-R), so that a second report hears the same
+    audio."""
+    if os.path.basename(args[0]) == "sox":
+        args = [args[0], "-R"] + list(args[1:])
     p = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, **kw)
     if p.returncode != 0:
         raise RuntimeError(" ".join(args) + " failed:\n" + p.stdout)
@@ -47,7 +51,7 @@ def add_noise(sox, src, dst, snr_db, color):
     """Mixes white or pink noise into src at the given SNR (RMS over all channels)."""
     noise = dst + ".noise.wav"
     duration = run(["soxi", "-D", src]).strip()
-    run([sox, "-R", "-n", "-r", "44100", "-c", str(channels(src)), "-b", "16", noise,
+    run([sox, "-n", "-r", "44100", "-c", str(channels(src)), "-b", "16", noise,
          "synth", duration, color + "noise", "vol", "0.5"])
     gain = rms(sox, src) / rms(sox, noise) / (10 ** (snr_db / 20))
     run([sox, "-m", "-v", "1", src, "-v", "%.6f" % gain, noise, dst])

@@ -511,7 +511,7 @@ int candidate_validate(CandidateTable* table, const int32_t* row, int odd_word) 
   wrong_value_odds(row, odds);
   e.expected_errors = 0;
   for (double o : odds) e.expected_errors += std::isinf(o) ? 1 : o / (1 + o);
-  e.rival_odds = rival_odds(row, odds, odd_word, key.v, text, kMaxRivalOdds);
+  e.rival_odds = rival_odds(row, odds, odd_word, key.v, text, kMaxRivalOddsOfFewErrors);
   std::memset(e.hex, 0, sizeof e.hex);
   std::memcpy(e.hex, text, std::strlen(text));
   table->count++;
@@ -519,7 +519,9 @@ int candidate_validate(CandidateTable* table, const int32_t* row, int odd_word) 
 }
 
 bool candidate_in_doubt(const Candidate& e) {
-  return !(e.expected_errors < kMaxExpectedErrors && e.rival_odds < kMaxRivalOdds);
+  if (!(e.expected_errors < kMaxExpectedErrors)) return true;
+  const double limit = e.expected_errors < kFewExpectedErrors ? kMaxRivalOddsOfFewErrors : kMaxRivalOdds;
+  return !(e.rival_odds < limit);
 }
 
 void candidate_keep_least_doubt(Candidate& into, const Candidate& other) {

@@ -27,9 +27,13 @@ constexpr uint32_t kMaxCandidates = 16;
 constexpr uint32_t kCandidateHexSize = 2 * 120 + 2;
 // A row is in too much doubt to be a result when the positions it is
 // expected to hold wrong reach kMaxExpectedErrors, or when its rivals' odds
-// reach kMaxRivalOdds.
+// reach kMaxRivalOdds. A row expected to hold fewer than kFewExpectedErrors
+// wrong positions may have rivals up to kMaxRivalOddsOfFewErrors: from few
+// copies even a clean word has rivals in some doubt.
 constexpr double kMaxExpectedErrors = 1.5;
-constexpr double kMaxRivalOdds = 0.0005;
+constexpr double kMaxRivalOdds = 1e-4;
+constexpr double kFewExpectedErrors = 0.3;
+constexpr double kMaxRivalOddsOfFewErrors = 5e-4;
 
 struct RowTable {
   uint32_t count;  // rows in use

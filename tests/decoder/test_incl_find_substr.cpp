@@ -466,7 +466,7 @@ TEST_F(PayloadSearch, ARowIsAResultOnlyWhenNoNearbyWordExplainsTheRowsAsWell) {
     for (uint32_t i = 0; i < table.count; i++) {
       const Candidate& e = table.entries[i];
       EXPECT_TRUE(e.hex == right || e.hex == other) << e.hex;
-      EXPECT_EQ(e.rival_odds >= kMaxRivalOdds || e.expected_errors >= kMaxExpectedErrors, c.in_doubt)
+      EXPECT_EQ(candidate_in_doubt(e), c.in_doubt)
           << e.hex << ": rival odds " << e.rival_odds << ", expected errors " << e.expected_errors;
       EXPECT_GT(e.score, settings.min_score[4]);
       EXPECT_LT(e.score, settings.stop_score[4]);
@@ -489,18 +489,18 @@ TEST_F(PayloadSearch, ARowIsAResultOnlyWhenNoNearbyWordExplainsTheRowsAsWell) {
     e.expected_errors = expected_errors;
     std::snprintf(e.hex, sizeof e.hex, "%s", hex);
   };
-  const double r = kMaxRivalOdds, x = kMaxExpectedErrors;
+  const double r = kMaxRivalOdds, x = kMaxExpectedErrors, doubtful = 2 * kMaxRivalOddsOfFewErrors;
   CandidateTable from{};
-  entry(table, "AA", 2 * r, x / 10);  // in doubt: takes the doubt of the sure entry
+  entry(table, "AA", doubtful, x / 10);  // in doubt: takes the doubt of the sure entry
   entry(table, "BB", r / 10, x / 2);  // sure: keeps the smaller of each
-  entry(table, "DD", 2 * r, x / 10);  // in doubt, and so is the other: stays
+  entry(table, "DD", doubtful, x / 10);  // in doubt, and so is the other: stays
   entry(from, "AA", r / 2, x / 2);
   entry(from, "BB", r / 2, x / 10);
   entry(from, "DD", r / 10, 2 * x);
   entry(from, "CC", r / 3, x / 3);
   candidate_table_merge(&table, &from);
   ASSERT_EQ(texts(), (std::vector<std::string>{"AA", "BB", "DD", "CC"}));
-  const double expected[][2] = {{r / 2, x / 2}, {r / 10, x / 10}, {2 * r, x / 10}, {r / 3, x / 3}};
+  const double expected[][2] = {{r / 2, x / 2}, {r / 10, x / 10}, {doubtful, x / 10}, {r / 3, x / 3}};
   for (uint32_t i = 0; i < 4; i++) {
     EXPECT_EQ(table.entries[i].rival_odds, expected[i][0]) << table.entries[i].hex;
     EXPECT_EQ(table.entries[i].expected_errors, expected[i][1]) << table.entries[i].hex;

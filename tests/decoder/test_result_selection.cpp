@@ -113,7 +113,7 @@ TEST_F(ResultSelection, TakesSureOrClearWinners) {
 TEST_F(ResultSelection, TheWinnerMustBeInLittleDoubt) {
   // Doubt levels: rival odds and expected errors below, at or above the limits.
   const double low = kMaxRivalOdds / 2, high = kMaxRivalOdds * 2;
-  const double few = kMaxExpectedErrors / 2, many = kMaxExpectedErrors * 2;
+  const double few = (kFewExpectedErrors + kMaxExpectedErrors) / 2, many = kMaxExpectedErrors * 2;
   struct Entry {
     const char* hex;
     double score;
@@ -128,6 +128,9 @@ TEST_F(ResultSelection, TheWinnerMustBeInLittleDoubt) {
       {"little doubt", {{"AAAA", 0.45, low, few}}, "AAAA"},
       {"rival odds at the limit are too much", {{"AAAA", 0.45, kMaxRivalOdds, few}}, ""},
       {"expected errors at the limit are too much", {{"AAAA", 0.45, low, kMaxExpectedErrors}}, ""},
+      {"a row with very few doubtful positions may have likelier rivals",
+       {{"AAAA", 0.45, (kMaxRivalOdds + kMaxRivalOddsOfFewErrors) / 2, kFewExpectedErrors / 2}}, "AAAA"},
+      {"but not beyond their own limit", {{"AAAA", 0.45, kMaxRivalOddsOfFewErrors, kFewExpectedErrors / 2}}, ""},
       {"a doubtful winner is not passed over for the next best", {{"AAAA", 0.45, high, few}, {"BBBB", 0.35, 0, 0}}, ""},
       {"one sure entry vouches for its merged text", {{"AAAA", 0.45, high, many}, {"AAAA", 0.40, low, few}}, "AAAA"},
       {"doubtful entries of one text do not add up to a sure one",
