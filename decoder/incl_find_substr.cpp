@@ -176,29 +176,31 @@ void count_matches(const int32_t* row, uint16_t* matches) {
 // when it trails). The votes are the received rows' own, not the thinned
 // histogram.
 void wrong_value_odds(const int32_t* row, std::vector<double>& odds) {
-  uint32_t rows = row_table.count;
-  uint64_t seen = 0, missed = 0;
-  for (uint32_t r = 0; r < rows; r++)
+  // One pass over the rows, row by row, counts every position's votes.
+  std::vector<uint32_t> votes(static_cast<size_t>(kept_bits) * kept_alphabet, 0u);
+  uint64_t seen = 0;
+  for (uint32_t r = 0; r < row_table.count; r++) {
+    const int32_t* received = row_table.rows[r];
     for (uint32_t p = 0; p < kept_bits; p++) {
-      int32_t received = row_table.rows[r][p];
-      if (received < 0 || received == kErasure || static_cast<uint32_t>(received) >= kept_alphabet) continue;
+      int32_t v = received[p];
+      if (v < 0 || v == kErasure || static_cast<uint32_t>(v) >= kept_alphabet) continue;
       seen++;
-      missed += received != row[p];
+      votes[static_cast<size_t>(p) * kept_alphabet + static_cast<uint32_t>(v)]++;
     }
+  }
   odds.assign(kept_bits, 1.0);
   if (seen == 0) return;
-  double e = static_cast<double>(missed) / static_cast<double>(seen);
-  std::vector<uint32_t> votes(kept_alphabet);
+  uint64_t matched = 0;
+  for (uint32_t p = 0; p < kept_bits; p++)
+    if (row[p] >= 0 && static_cast<uint32_t>(row[p]) < kept_alphabet)
+      matched += votes[static_cast<size_t>(p) * kept_alphabet + static_cast<uint32_t>(row[p])];
+  double e = static_cast<double>(seen - matched) / static_cast<double>(seen);
   for (uint32_t p = 0; p < kept_bits; p++) {
-    std::fill(votes.begin(), votes.end(), 0u);
-    for (uint32_t r = 0; r < rows; r++) {
-      int32_t received = row_table.rows[r][p];
-      if (received >= 0 && received != kErasure && static_cast<uint32_t>(received) < kept_alphabet) votes[received]++;
-    }
+    const uint32_t* at = &votes[static_cast<size_t>(p) * kept_alphabet];
     bool counted = row[p] >= 0 && static_cast<uint32_t>(row[p]) < kept_alphabet;
-    uint32_t own = counted ? votes[row[p]] : 0, other = 0;
+    uint32_t own = counted ? at[row[p]] : 0, other = 0;
     for (uint32_t v = 0; v < kept_alphabet; v++)
-      if (static_cast<int32_t>(v) != row[p]) other = std::max(other, votes[v]);
+      if (static_cast<int32_t>(v) != row[p]) other = std::max(other, at[v]);
     double lead = static_cast<double>(own) - static_cast<double>(other);
     odds[p] = e >= 0.5 ? 1.0 : std::pow(e / (1 - e), lead);  // pow(0, 0) is 1: a tie stays even
   }
@@ -471,7 +473,7 @@ double rival_odds(const int32_t* row, const std::vector<double>& odds, int odd_w
       product *= odds[positions[i]];
       changed[positions[i]] = 1 - changed[positions[i]];
     }
-    if (product >= kRivalOddsFloor * kRivalOddsFloor * kRivalOddsFloor && candidate_quick_test(changed.data()) &&
+    if (candidate_quick_test(changed.data()) &&
         row_payload_text(changed.data(), odd_word, key, rival, sizeof rival) && std::strcmp(rival, text) != 0)
       sum += product;
     for (uint32_t i = 0; i < count; i++) changed[positions[i]] = 1 - changed[positions[i]];
