@@ -52,6 +52,10 @@ uint32_t pool_indexed = 0;
 uint16_t pool_matches[kMaxPoolRows][kMaxRows];
 
 constexpr int32_t kErasure = 8;
+
+// How clearly each received entry was decided, in row order (empty when the
+// stream came without confidences).
+std::vector<float> row_confidence;
 constexpr int64_t kChangeScale = 1 << 20;
 
 struct HeldVector {
@@ -171,38 +175,72 @@ void count_matches(const int32_t* row, uint16_t* matches) {
   }
 }
 
-// With a bit error rate e, a position whose value leads the strongest other
-// value by m votes holds the wrong value with odds (e / (1 - e))^m (above 1
-// when it trails). The votes are the received rows' own, not the thinned
-// histogram.
-void wrong_value_odds(const int32_t* row, std::vector<double>& odds) {
-  // One pass over the rows, row by row, counts every position's votes.
-  std::vector<uint32_t> votes(static_cast<size_t>(kept_bits) * kept_alphabet, 0u);
-  uint64_t seen = 0;
-  for (uint32_t r = 0; r < row_table.count; r++) {
-    const int32_t* received = row_table.rows[r];
-    for (uint32_t p = 0; p < kept_bits; p++) {
-      int32_t v = received[p];
-      if (v < 0 || v == kErasure || static_cast<uint32_t>(v) >= kept_alphabet) continue;
-      seen++;
-      votes[static_cast<size_t>(p) * kept_alphabet + static_cast<uint32_t>(v)]++;
+// Received entries fall into kReliabilityClasses classes of equal size by
+// confidence (one class without them, or without use_confidence), each with its own rate e
+// of entries that disagree with the row. With those rates, the odds that the
+// row's value at a position is wrong are the product over the received
+// entries there of e / (1 - e) for one that agrees and its inverse for one that
+// disagrees (so with one class, (e / (1 - e))^m for a lead of m votes).
+constexpr uint32_t kReliabilityClasses = 8;
+constexpr uint32_t kEntriesPerClass = 64;
+
+void wrong_value_odds(const int32_t* row, std::vector<double>& odds, bool use_confidence) {
+  const uint32_t w = kept_bits;
+  const bool soft = use_confidence && row_confidence.size() == static_cast<size_t>(row_table.count) * w;
+  std::vector<float> seen_confidence;
+  for (uint32_t r = 0; r < row_table.count; r++)
+    for (uint32_t p = 0; p < w; p++) {
+      int32_t v = row_table.rows[r][p];
+      if (v >= 0 && v != kErasure && static_cast<uint32_t>(v) < kept_alphabet)
+        seen_confidence.push_back(soft ? row_confidence[static_cast<size_t>(r) * w + p] : 0.0f);
     }
-  }
-  odds.assign(kept_bits, 1.0);
+  odds.assign(w, 1.0);
+  const size_t seen = seen_confidence.size();
   if (seen == 0) return;
-  uint64_t matched = 0;
-  for (uint32_t p = 0; p < kept_bits; p++)
-    if (row[p] >= 0 && static_cast<uint32_t>(row[p]) < kept_alphabet)
-      matched += votes[static_cast<size_t>(p) * kept_alphabet + static_cast<uint32_t>(row[p])];
-  double e = static_cast<double>(seen - matched) / static_cast<double>(seen);
-  for (uint32_t p = 0; p < kept_bits; p++) {
-    const uint32_t* at = &votes[static_cast<size_t>(p) * kept_alphabet];
+  // Class edges: the confidences at every classes-th quantile.
+  const uint32_t classes =
+      soft ? static_cast<uint32_t>(std::clamp<size_t>(seen / kEntriesPerClass, 1, kReliabilityClasses)) : 1;
+  std::vector<float> edges;
+  for (uint32_t k = 1; k < classes; k++) {
+    std::vector<float>::iterator at = seen_confidence.begin() + static_cast<std::ptrdiff_t>(seen * k / classes);
+    std::nth_element(seen_confidence.begin(), at, seen_confidence.end());
+    edges.push_back(*at);
+  }
+  auto class_of = [&](uint32_t r, uint32_t p) {
+    if (!soft) return 0u;
+    float c = row_confidence[static_cast<size_t>(r) * w + p];
+    return static_cast<uint32_t>(std::upper_bound(edges.begin(), edges.end(), c) - edges.begin());
+  };
+  std::vector<double> entries(classes, 0.0), disagreeing(classes, 0.0), weight(classes, 0.0);
+  for (uint32_t r = 0; r < row_table.count; r++)
+    for (uint32_t p = 0; p < w; p++) {
+      int32_t v = row_table.rows[r][p];
+      if (v < 0 || v == kErasure || static_cast<uint32_t>(v) >= kept_alphabet) continue;
+      uint32_t k = class_of(r, p);
+      entries[k]++;
+      disagreeing[k] += v != row[p];
+    }
+  for (uint32_t k = 0; k < classes; k++) {
+    // A class without disagreement is not taken as perfect: half a miss is added.
+    double e = soft ? (disagreeing[k] + 0.5) / (entries[k] + 1) : disagreeing[k] / entries[k];
+    weight[k] = e >= 0.5 ? 0.0 : e <= 0 ? HUGE_VAL : std::log((1 - e) / e);
+  }
+  // Per position and value, the summed weight of the entries holding it.
+  std::vector<double> support(static_cast<size_t>(w) * kept_alphabet, 0.0);
+  for (uint32_t r = 0; r < row_table.count; r++)
+    for (uint32_t p = 0; p < w; p++) {
+      int32_t v = row_table.rows[r][p];
+      if (v < 0 || v == kErasure || static_cast<uint32_t>(v) >= kept_alphabet) continue;
+      support[static_cast<size_t>(p) * kept_alphabet + static_cast<uint32_t>(v)] += weight[class_of(r, p)];
+    }
+  for (uint32_t p = 0; p < w; p++) {
+    const double* at = &support[static_cast<size_t>(p) * kept_alphabet];
     bool counted = row[p] >= 0 && static_cast<uint32_t>(row[p]) < kept_alphabet;
-    uint32_t own = counted ? at[row[p]] : 0, other = 0;
+    double own = counted ? at[row[p]] : 0, other = 0;
     for (uint32_t v = 0; v < kept_alphabet; v++)
       if (static_cast<int32_t>(v) != row[p]) other = std::max(other, at[v]);
-    double lead = static_cast<double>(own) - static_cast<double>(other);
-    odds[p] = e >= 0.5 ? 1.0 : std::pow(e / (1 - e), lead);  // pow(0, 0) is 1: a tie stays even
+    double lead = own - other;
+    odds[p] = std::isnan(lead) ? 1.0 : std::exp(-lead);  // exp(-inf) is 0: a sure lead
   }
 }
 
@@ -233,7 +271,7 @@ double agreement(const int32_t* row) {
 }
 
 // Cuts the stream into rows (at most kMaxRows) and counts the votes.
-void fill_rows(const IntVector* stream, uint32_t w) {
+void fill_rows(const IntVector* stream, uint32_t w, const RealVector* confidences) {
   uint32_t n = stream ? stream->count : 0;
   uint64_t used = std::min<uint64_t>(n, static_cast<uint64_t>(kMaxRows) * w);
   uint32_t rows = static_cast<uint32_t>((used + w - 1) / w);
@@ -246,6 +284,15 @@ void fill_rows(const IntVector* stream, uint32_t w) {
   }
   for (uint64_t t = used; t < static_cast<uint64_t>(rows) * w; t++) row_table.rows[t / w][t % w] = -1;
   row_table.count = rows;
+  row_confidence.clear();
+  if (confidences && confidences->count == n) {
+    try {
+      row_confidence.assign(static_cast<size_t>(rows) * w, 0.0f);
+    } catch (const std::bad_alloc&) {
+      raise_error(1);
+    }
+    for (uint64_t t = 0; t < used; t++) row_confidence[t] = static_cast<float>(confidences->data[t]);
+  }
 }
 
 void thin_vote(uint32_t w) {
@@ -308,7 +355,7 @@ void payload_search_reset() {
 }
 
 void payload_search(const IntVector* stream, uint32_t code_word_bits, uint32_t payload_bytes, int alphabet_size,
-                    CandidateTable* table, int odd_word) {
+                    CandidateTable* table, int odd_word, const RealVector* confidences) {
   // Only the rows, positions and values below these bounds are read later,
   // so only they are rebuilt.
   kept_bits = code_word_bits <= kMaxCodeWordBits ? code_word_bits : 0;
@@ -320,7 +367,7 @@ void payload_search(const IntVector* stream, uint32_t code_word_bits, uint32_t p
   uint32_t w = kept_bits;
   if (w == 0) return;
 
-  fill_rows(stream, w);
+  fill_rows(stream, w, confidences);
   if (kept_alphabet == 0) return;  // nothing is counted
   thin_vote(w);
   if (row_table.count == 0 || !majority_row(w, candidate_pool.rows[0])) return;
@@ -453,10 +500,10 @@ constexpr uint32_t kRivalTriplePositions = 16;
 // the checks alone cannot tell a row from its neighbour when a few of its
 // positions are in doubt. Sums, over the rows one, two or three positions
 // away that pass every check as another payload, the odds that the received
-// rows come from that row rather than from this one. Stops once the sum
-// reaches stop_at.
+// rows come from that row rather than from this one, and notes the likeliest
+// of them. Stops once the sum reaches stop_at.
 double rival_odds(const int32_t* row, const std::vector<double>& odds, int odd_word, const IntVector* key,
-                  const char* text, double stop_at) {
+                  const char* text, double stop_at, LikeliestRival* likeliest) {
   std::vector<uint32_t> doubtful;
   for (uint32_t p = 0; p < kept_bits; p++)
     if (odds[p] >= kRivalOddsFloor && (row[p] == 0 || row[p] == 1)) doubtful.push_back(p);
@@ -474,8 +521,13 @@ double rival_odds(const int32_t* row, const std::vector<double>& odds, int odd_w
       changed[positions[i]] = 1 - changed[positions[i]];
     }
     if (candidate_quick_test(changed.data()) &&
-        row_payload_text(changed.data(), odd_word, key, rival, sizeof rival) && std::strcmp(rival, text) != 0)
+        row_payload_text(changed.data(), odd_word, key, rival, sizeof rival) && std::strcmp(rival, text) != 0) {
       sum += product;
+      if (product > likeliest->odds) {
+        likeliest->odds = product;
+        std::memcpy(likeliest->hex, rival, sizeof rival);
+      }
+    }
     for (uint32_t i = 0; i < count; i++) changed[positions[i]] = 1 - changed[positions[i]];
   };
   const uint32_t n = static_cast<uint32_t>(doubtful.size());
@@ -509,32 +561,58 @@ int candidate_validate(CandidateTable* table, const int32_t* row, int odd_word) 
   Candidate& e = table->entries[table->count];
   e.score = score;
   e.symbols = int_vector_from_array(row, kept_bits);
+  // Weighed twice: by the votes alone and by the votes' confidences. Each
+  // measure alone was fooled in trials by rows that the other doubted.
   std::vector<double> odds;
-  wrong_value_odds(row, odds);
+  LikeliestRival unused{};
+  wrong_value_odds(row, odds, false);
+  e.vote_rival_odds = rival_odds(row, odds, odd_word, key.v, text, kMaxVoteRivalOdds, &unused);
+  wrong_value_odds(row, odds, true);
   e.expected_errors = 0;
   for (double o : odds) e.expected_errors += std::isinf(o) ? 1 : o / (1 + o);
-  e.rival_odds = rival_odds(row, odds, odd_word, key.v, text, kMaxRivalOddsOfFewErrors);
+  e.likeliest_rival = LikeliestRival{};
+  e.rival_odds = rival_odds(row, odds, odd_word, key.v, text, kRivalOddsCounted, &e.likeliest_rival);
   std::memset(e.hex, 0, sizeof e.hex);
   std::memcpy(e.hex, text, std::strlen(text));
   table->count++;
   return 1;
 }
 
-bool candidate_in_doubt(const Candidate& e) {
-  if (!(e.expected_errors < kMaxExpectedErrors)) return true;
-  const double limit = e.expected_errors < kFewExpectedErrors ? kMaxRivalOddsOfFewErrors : kMaxRivalOdds;
-  return !(e.rival_odds < limit);
+bool candidate_sure(const Candidate& e) {
+  return e.expected_errors < kMaxExpectedErrors && e.rival_odds < kMaxRivalOdds && e.vote_rival_odds < kMaxVoteRivalOdds;
 }
 
-void candidate_keep_least_doubt(Candidate& into, const Candidate& other) {
-  if (candidate_in_doubt(other)) return;
-  if (candidate_in_doubt(into)) {
-    into.expected_errors = other.expected_errors;
-    into.rival_odds = other.rival_odds;
-    return;
+namespace {
+
+bool names_as_rival(const Candidate& e, const char* text) {
+  return e.likeliest_rival.hex[0] && std::strcmp(e.likeliest_rival.hex, text) == 0;
+}
+
+}  // namespace
+
+bool candidate_text_in_doubt(const CandidateTable* table, uint32_t i) {
+  const uint32_t n = std::min(table->count, kMaxCandidates);
+  if (i >= n) return true;
+  const char* text = table->entries[i].hex;
+  bool sure = false;
+  for (uint32_t k = 0; k < n; k++) {
+    const Candidate& e = table->entries[k];
+    if (std::strcmp(e.hex, text) == 0) {
+      sure = sure || candidate_sure(e);
+      continue;
+    }
+    // Another text: a rival that the received copies keep pointing to. Damage
+    // that repeats in every copy (a codec, a room) makes one rival win in one
+    // sync candidate and lose in the next, so each entry counts.
+    if (names_as_rival(e, text) && !(e.likeliest_rival.odds >= 1)) return true;
+    for (uint32_t m = 0; m < n; m++) {
+      const Candidate& own = table->entries[m];
+      if (std::strcmp(own.hex, text) == 0 && names_as_rival(own, e.hex) &&
+          !(own.likeliest_rival.odds < kCloseRivalOdds))
+        return true;
+    }
   }
-  into.expected_errors = std::min(into.expected_errors, other.expected_errors);
-  into.rival_odds = std::min(into.rival_odds, other.rival_odds);
+  return !sure;
 }
 
 int candidate_order(const Candidate* a, const Candidate* b) {
@@ -560,21 +638,31 @@ void candidate_table_merge(CandidateTable* into, CandidateTable* from) {
       if (std::strcmp(into->entries[j].hex, e.hex) == 0) same = &into->entries[j];
     if (same) {
       same->score += e.score;
-      candidate_keep_least_doubt(*same, e);
+      // One entry now speaks for both: it keeps the doubt of the surer one.
+      if (candidate_sure(e) && !candidate_sure(*same)) {
+        same->rival_odds = e.rival_odds;
+        same->vote_rival_odds = e.vote_rival_odds;
+        same->expected_errors = e.expected_errors;
+        same->likeliest_rival = e.likeliest_rival;
+      }
     } else if (into->count < kMaxCandidates) {
       Candidate& added = into->entries[into->count++];
       added.score = e.score;
       added.symbols = e.symbols ? int_vector_copy(e.symbols) : nullptr;
       std::memcpy(added.hex, e.hex, sizeof added.hex);
       added.rival_odds = e.rival_odds;
+      added.vote_rival_odds = e.vote_rival_odds;
       added.expected_errors = e.expected_errors;
+      added.likeliest_rival = e.likeliest_rival;
     } else {
       std::printf("Result table overflow\n");
     }
     int_vector_free(&e.symbols);
     e.score = 0;
     e.rival_odds = 0;
+    e.vote_rival_odds = 0;
     e.expected_errors = 0;
+    e.likeliest_rival = LikeliestRival{};
     std::memset(e.hex, 0, sizeof e.hex);
   }
   from->count = 0;

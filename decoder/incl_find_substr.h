@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "incl_int_func.h"
+#include "incl_real_func.h"
 
 constexpr uint32_t kMaxRows = 4096;
 constexpr uint32_t kMaxCodeWordBits = 978;  // code word of a 120-byte payload
@@ -25,15 +26,20 @@ constexpr uint32_t kMaxPoolRows = 512;
 constexpr uint32_t kMaxCandidates = 16;
 // 2 x 120 digits, one spare and the terminator (as wide as the decoder's result).
 constexpr uint32_t kCandidateHexSize = 2 * 120 + 2;
-// A row is in too much doubt to be a result when the positions it is
-// expected to hold wrong reach kMaxExpectedErrors, or when its rivals' odds
-// reach kMaxRivalOdds. A row expected to hold fewer than kFewExpectedErrors
-// wrong positions may have rivals up to kMaxRivalOddsOfFewErrors: from few
-// copies even a clean word has rivals in some doubt.
-constexpr double kMaxExpectedErrors = 1.5;
-constexpr double kMaxRivalOdds = 1e-4;
-constexpr double kFewExpectedErrors = 0.3;
-constexpr double kMaxRivalOddsOfFewErrors = 5e-4;
+// An entry is sure when its row is expected to hold fewer than
+// kMaxExpectedErrors wrong positions and leaves its rivals odds under
+// kMaxRivalOdds, weighed with the confidences of the received entries, and
+// under kMaxVoteRivalOdds by the votes alone. A text is in too much doubt to
+// be a result unless one of its entries is sure, and unless no other text of
+// the table is close to it: named as the likeliest rival of one of its
+// entries with odds of at least kCloseRivalOdds, or explaining the rows of
+// one of its own entries better than the text does. Rival odds are counted up
+// to kRivalOddsCounted (kMaxVoteRivalOdds by the votes alone).
+constexpr double kMaxExpectedErrors = 3.0;
+constexpr double kMaxRivalOdds = 3e-4;
+constexpr double kMaxVoteRivalOdds = 1e-2;
+constexpr double kRivalOddsCounted = 1.0;
+constexpr double kCloseRivalOdds = 0.1;
 
 struct RowTable {
   uint32_t count;  // rows in use
@@ -50,18 +56,28 @@ struct CandidatePool {
   int64_t hash[kMaxPoolRows];  // sum of 3 * j * row[j], to find equal rows quickly
 };
 
+// The likeliest of a row's rivals: its payload text and the odds that the
+// received rows come from it rather than from the row (hex empty: none).
+struct LikeliestRival {
+  double odds;
+  char hex[kCandidateHexSize];
+};
+
 struct Candidate {
   double score;
   IntVector* symbols;  // copy of the validated row (W channel bits); owned by the entry
   char hex[kCandidateHexSize];
   // The odds, summed over the rows a few positions away that pass every
   // check as another payload, that the received rows come from such a row
-  // rather than from this one (the smallest over merged entries). Counted up
-  // to kMaxRivalOdds only.
+  // rather than from this one, weighed with the received entries'
+  // confidences. Counted up to kRivalOddsCounted only.
   double rival_odds;
+  // The same by the votes alone, counted up to kMaxVoteRivalOdds only.
+  double vote_rival_odds;
   // The sum over positions of the chance that the row's value is the wrong
-  // one (the smallest over merged entries).
+  // one (with the confidences).
   double expected_errors;
+  LikeliestRival likeliest_rival;
 };
 
 struct CandidateTable {
@@ -76,16 +92,20 @@ extern CandidatePool candidate_pool;
 // Adds the stream's validated payloads to the table (which it never empties)
 // and may change settings.sync_candidate_budget: 0 to stop after a sure
 // result, + 1 for a validated candidate too weak to stop on.
+// confidences, when given, holds how clearly each entry of the stream was
+// decided (the demodulator's measure, one per entry); it only sharpens the
+// weighing of a validated row's doubt.
 void payload_search(const IntVector* stream, uint32_t code_word_bits, uint32_t payload_bytes, int alphabet_size,
-                    CandidateTable* table, int odd_word);
+                    CandidateTable* table, int odd_word, const RealVector* confidences = nullptr);
 
 // These work on the tables and parameters of the last payload_search.
 int candidate_next(int32_t* output_row);       // 1 when a new pool row was written
-// True when the entry's row is in too much doubt to be a result.
-bool candidate_in_doubt(const Candidate& e);
-// For two entries of one text: gives `into` the doubt of `other` when only
-// `other` is in little doubt, the smaller of each when both are.
-void candidate_keep_least_doubt(Candidate& into, const Candidate& other);
+// True when the entry alone leaves its text in little doubt.
+bool candidate_sure(const Candidate& e);
+// True when the text of entry i, weighed over every entry of the table that
+// holds it (other channels and sync candidates), is in too much doubt to be
+// a result.
+bool candidate_text_in_doubt(const CandidateTable* table, uint32_t i);
 int candidate_quick_test(const int32_t* row);  // 1 when the packed row has exactly one valid rotation
 int candidate_validate(CandidateTable* table, const int32_t* row, int odd_word);  // 1 when an entry was added
 

@@ -4,10 +4,10 @@
 // A candidate above the payload size's stop score is taken at once; otherwise
 // candidates with equal text are merged (best score plus the equal-text
 // bonus) and the best one is taken when no other lies within one percentage
-// point of it and it lies above the minimum score. Either way the candidate
-// must be in little doubt: fewer than kMaxExpectedErrors positions expected
-// wrong, and no word of another payload a few positions away that explains
-// the received rows nearly as well (rival odds under kMaxRivalOdds).
+// point of it and it lies above the minimum score. Either way its text must
+// be in little doubt, weighed over all its entries (candidate_text_in_doubt):
+// no word of another payload a few positions away may explain the received
+// rows nearly as well. With -allow_not_reliable the doubt is not weighed.
 #pragma once
 
 #include "incl_find_substr.h"

@@ -192,9 +192,10 @@ void build_data_envelopes(const RealVector* channel, ChannelEnvelopes* bands, co
   }
 }
 
-// Stream entry pairs*i + m is the bit of symbol i of pair m.
+// Stream entry pairs*i + m is the bit of symbol i of pair m; the same entry
+// of *confidences is how clearly that bit was decided.
 IntVector* demodulate_candidate(const ChannelEnvelopes* bands, const DecodeGeometry* g, int32_t offset,
-                                int32_t stretch) {
+                                int32_t stretch, RealVector** confidences_out) {
   const double L = g->symbol_length;
   const CandidateGeometry c = candidate_geometry(g, bands->band[0]->count, stretch);
   if (!settings.silent && !settings.slicing) {
@@ -209,14 +210,18 @@ IntVector* demodulate_candidate(const ChannelEnvelopes* bands, const DecodeGeome
   const BandPair* pairs = hc ? kHighCapacityPairs : kNormalPairs;
   const unsigned pair_count = hc ? 9 : 3;
   IntVector* stream = int_vector_new(c.count * pair_count);
+  *confidences_out = real_vector_new(c.count * pair_count);
   for (unsigned m = 0; m < pair_count; ++m) {
     IntVector* bits = nullptr;
     RealVector* confidences = nullptr;
     if (c.count > 0) {
       demodulate_symbols(bands->band[pairs[m].lower], bands->band[pairs[m].lower + 1], c.length, c.lag_range,
                          c.margin, c.count, static_cast<uint32_t>(offset), &bits, &confidences);
+      for (uint32_t i = 0; i < c.count; ++i) {
+        stream->data[pair_count * i + m] = bits->data[i];
+        (*confidences_out)->data[pair_count * i + m] = confidences->data[i];
+      }
       real_vector_free(&confidences);
-      for (uint32_t i = 0; i < c.count; ++i) stream->data[pair_count * i + m] = bits->data[i];
       int_vector_free(&bits);
     }
     if (pairs[m].progress_after) progress(pairs[m].progress_after);
@@ -253,16 +258,20 @@ void demodulate_channel(const RealVector* channel, ChannelEnvelopes* bands, cons
   for (uint32_t j = 0; j < candidates && j < settings.sync_candidate_budget; ++j) {
     const int32_t offset = static_cast<int32_t>(sync->offsets->data[j]);
     const int32_t stretch = static_cast<int32_t>(sync->stretch_steps->data[j]);
-    IntVector* stream = demodulate_candidate(bands, geometry, offset, stretch);
+    RealVector* confidences = nullptr;
+    IntVector* stream = demodulate_candidate(bands, geometry, offset, stretch, &confidences);
     // Parity 0: the first symbol lies on an odd block; move by one symbol time.
     if (sync->parities->data[j] == 0 && stream->count > 0) {
       IntVector* rotated = int_vector_rotate_left(stream, 3);
       int_vector_free(&stream);
       stream = rotated;
+      std::rotate(confidences->data, confidences->data + 3, confidences->data + confidences->count);
     }
     progress("75% ");
-    payload_search(stream, geometry->code_word_bits, static_cast<uint32_t>(payload_bytes), 8, table, geometry->odd_word);
+    payload_search(stream, geometry->code_word_bits, static_cast<uint32_t>(payload_bytes), 8, table, geometry->odd_word,
+                   confidences);
     progress("100%\n");
     int_vector_free(&stream);
+    real_vector_free(&confidences);
   }
 }

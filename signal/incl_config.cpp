@@ -60,6 +60,7 @@ Settings settings_defaults() {
   s.max_payload_candidates = 9999;
   s.max_payload_candidates_fast = 128;
   s.fast_calcs = 0;
+  s.allow_not_reliable = 0;
   s.early_stop = 1;
   for (unsigned n = 0; n < kScoreRowSize; ++n) {
     unsigned normal = min_score_hundredths(n);
@@ -230,6 +231,7 @@ int parse_decoder_option(const char* argument) {
                       settings.stop_score_high_capacity};
     for (double* row : rows)
       for (unsigned n = 0; n < kScoreRowSize; ++n) row[n] *= 0.4;
+    settings.allow_not_reliable = 1;
     return 1;
   }
   if (match_switch_prefix(argument, "-fast_calcs")) {

@@ -45,6 +45,7 @@ struct Settings {
   uint32_t max_payload_candidates;
   uint32_t max_payload_candidates_fast;
   uint32_t fast_calcs;
+  uint32_t allow_not_reliable;  // a winner in doubt may be the result
   uint32_t early_stop;
   double min_score[kScoreRowSize];
   double stop_score[kScoreRowSize];

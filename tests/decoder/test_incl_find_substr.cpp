@@ -466,8 +466,9 @@ TEST_F(PayloadSearch, ARowIsAResultOnlyWhenNoNearbyWordExplainsTheRowsAsWell) {
     for (uint32_t i = 0; i < table.count; i++) {
       const Candidate& e = table.entries[i];
       EXPECT_TRUE(e.hex == right || e.hex == other) << e.hex;
-      EXPECT_EQ(candidate_in_doubt(e), c.in_doubt)
-          << e.hex << ": rival odds " << e.rival_odds << ", expected errors " << e.expected_errors;
+      EXPECT_EQ(candidate_text_in_doubt(&table, i), c.in_doubt)
+          << e.hex << ": rival odds " << e.rival_odds << ", expected errors " << e.expected_errors
+          << ", likeliest rival " << e.likeliest_rival.hex << " at " << e.likeliest_rival.odds;
       EXPECT_GT(e.score, settings.min_score[4]);
       EXPECT_LT(e.score, settings.stop_score[4]);
     }
@@ -475,11 +476,13 @@ TEST_F(PayloadSearch, ARowIsAResultOnlyWhenNoNearbyWordExplainsTheRowsAsWell) {
     list_and_empty_candidates(&table);
   }
 
-  // Copies as sent leave no doubt; a merge keeps the least doubt of a text.
+  // Copies as sent leave no doubt; a merge keeps the doubt of the surer entry.
   search(clean_copies(right, 0, 3), 4);
   ASSERT_EQ(texts(), std::vector<std::string>{right});
   EXPECT_EQ(table.entries[0].rival_odds, 0);
   EXPECT_LT(table.entries[0].expected_errors, 1e-6);
+  EXPECT_EQ(table.entries[0].likeliest_rival.hex[0], '\0');
+  EXPECT_FALSE(candidate_text_in_doubt(&table, 0));
   empty_table();
   auto entry = [](CandidateTable& t, const char* hex, double rival_odds, double expected_errors) {
     Candidate& e = t.entries[t.count++];
@@ -487,25 +490,28 @@ TEST_F(PayloadSearch, ARowIsAResultOnlyWhenNoNearbyWordExplainsTheRowsAsWell) {
     e.symbols = int_vector_new(1);
     e.rival_odds = rival_odds;
     e.expected_errors = expected_errors;
+    std::snprintf(e.likeliest_rival.hex, sizeof e.likeliest_rival.hex, "%s", rival_odds > 0 ? "EE" : "");
+    e.likeliest_rival.odds = rival_odds;
     std::snprintf(e.hex, sizeof e.hex, "%s", hex);
   };
-  const double r = kMaxRivalOdds, x = kMaxExpectedErrors, doubtful = 2 * kMaxRivalOddsOfFewErrors;
+  const double r = kMaxRivalOdds, x = kMaxExpectedErrors;
   CandidateTable from{};
-  entry(table, "AA", doubtful, x / 10);  // in doubt: takes the doubt of the sure entry
-  entry(table, "BB", r / 10, x / 2);  // sure: keeps the smaller of each
-  entry(table, "DD", doubtful, x / 10);  // in doubt, and so is the other: stays
+  entry(table, "AA", 2 * r, x / 10);  // in doubt: takes the doubt of the sure entry
+  entry(table, "BB", r / 10, x / 2);  // sure: keeps its own
+  entry(table, "DD", 2 * r, x / 10);  // in doubt, and so is the other: stays
   entry(from, "AA", r / 2, x / 2);
   entry(from, "BB", r / 2, x / 10);
   entry(from, "DD", r / 10, 2 * x);
   entry(from, "CC", r / 3, x / 3);
   candidate_table_merge(&table, &from);
   ASSERT_EQ(texts(), (std::vector<std::string>{"AA", "BB", "DD", "CC"}));
-  const double expected[][2] = {{r / 2, x / 2}, {r / 10, x / 10}, {doubtful, x / 10}, {r / 3, x / 3}};
+  const double expected[][2] = {{r / 2, x / 2}, {r / 10, x / 2}, {2 * r, x / 10}, {r / 3, x / 3}};
   for (uint32_t i = 0; i < 4; i++) {
     EXPECT_EQ(table.entries[i].rival_odds, expected[i][0]) << table.entries[i].hex;
     EXPECT_EQ(table.entries[i].expected_errors, expected[i][1]) << table.entries[i].hex;
+    EXPECT_EQ(table.entries[i].likeliest_rival.odds, expected[i][0]) << table.entries[i].hex;
   }
-  EXPECT_EQ(from.entries[0].rival_odds + from.entries[0].expected_errors, 0);
+  EXPECT_EQ(from.entries[0].rival_odds + from.entries[0].expected_errors + from.entries[0].likeliest_rival.odds, 0);
 }
 
 TEST_F(PayloadSearch, OrderSortAndMerge) {

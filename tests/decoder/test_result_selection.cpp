@@ -111,14 +111,17 @@ TEST_F(ResultSelection, TakesSureOrClearWinners) {
 }
 
 TEST_F(ResultSelection, TheWinnerMustBeInLittleDoubt) {
-  // Doubt levels: rival odds and expected errors below, at or above the limits.
-  const double low = kMaxRivalOdds / 2, high = kMaxRivalOdds * 2;
-  const double few = (kFewExpectedErrors + kMaxExpectedErrors) / 2, many = kMaxExpectedErrors * 2;
+  // Doubt levels: rival odds and expected errors below or at the limits, and
+  // the likeliest rival each entry names with its odds.
+  const double low = kMaxRivalOdds / 2, high = kMaxRivalOdds, few = kMaxExpectedErrors / 2, many = kMaxExpectedErrors;
+  const double near = kCloseRivalOdds, far = kCloseRivalOdds / 2;
   struct Entry {
     const char* hex;
     double score;
     double rival_odds;
     double expected_errors;
+    const char* rival = "";
+    double rival_at = 0;
   };
   struct Case {
     const char* what;
@@ -126,13 +129,10 @@ TEST_F(ResultSelection, TheWinnerMustBeInLittleDoubt) {
     const char* result;
   } cases[] = {
       {"little doubt", {{"AAAA", 0.45, low, few}}, "AAAA"},
-      {"rival odds at the limit are too much", {{"AAAA", 0.45, kMaxRivalOdds, few}}, ""},
-      {"expected errors at the limit are too much", {{"AAAA", 0.45, low, kMaxExpectedErrors}}, ""},
-      {"a row with very few doubtful positions may have likelier rivals",
-       {{"AAAA", 0.45, (kMaxRivalOdds + kMaxRivalOddsOfFewErrors) / 2, kFewExpectedErrors / 2}}, "AAAA"},
-      {"but not beyond their own limit", {{"AAAA", 0.45, kMaxRivalOddsOfFewErrors, kFewExpectedErrors / 2}}, ""},
+      {"rival odds at the limit are too much", {{"AAAA", 0.45, high, few}}, ""},
+      {"expected errors at the limit are too much", {{"AAAA", 0.45, low, many}}, ""},
       {"a doubtful winner is not passed over for the next best", {{"AAAA", 0.45, high, few}, {"BBBB", 0.35, 0, 0}}, ""},
-      {"one sure entry vouches for its merged text", {{"AAAA", 0.45, high, many}, {"AAAA", 0.40, low, few}}, "AAAA"},
+      {"one sure entry vouches for its text", {{"AAAA", 0.45, high, many}, {"AAAA", 0.40, low, few}}, "AAAA"},
       {"doubtful entries of one text do not add up to a sure one",
        {{"AAAA", 0.45, high, few}, {"AAAA", 0.45, low, many}}, ""},
       {"a doubtful weaker text does not matter", {{"AAAA", 0.45, 0, 0}, {"BBBB", 0.35, high, many}}, "AAAA"},
@@ -140,25 +140,54 @@ TEST_F(ResultSelection, TheWinnerMustBeInLittleDoubt) {
       {"a doubtful sure entry leaves the choice to the merged texts",
        {{"AAAA", 0.52, high, few}, {"BBBB", 0.50, low, few}, {"BBBB", 0.49, low, few}}, "BBBB"},
       {"a sure entry in little doubt", {{"AAAA", 0.53, low, few}, {"BBBB", 0.52, 0, 0}}, "AAAA"},
+      // The received copies keep pointing at a rival that was validated too.
+      {"a sure entry names a validated text as a close rival",
+       {{"AAAA", 0.45, low, few, "BBBB", near}, {"BBBB", 0.30, high, few}}, ""},
+      {"a rival named far less likely is no match",
+       {{"AAAA", 0.45, low, few, "BBBB", far}, {"BBBB", 0.30, high, few}}, "AAAA"},
+      {"a rival not in the table is weighed by the odds alone", {{"AAAA", 0.45, low, few, "CCCC", near}}, "AAAA"},
+      {"a rival that explains its own rows better than the winner does",
+       {{"AAAA", 0.45, low, few}, {"BBBB", 0.30, high, few, "AAAA", 0.5}}, ""},
+      {"a rival whose rows the winner explains better",
+       {{"AAAA", 0.45, low, few}, {"BBBB", 0.30, high, few, "AAAA", 2}}, "AAAA"},
   };
   settings.min_score[2] = 0.30;
   settings.stop_score[2] = 0.50;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+  auto fill_doubt = [&](const std::vector<Entry>& entries) {
     list_and_empty_candidates(&table);
-    for (const Entry& entry : c.entries) {
+    for (const Entry& entry : entries) {
       Candidate& e = table.entries[table.count++];
       e.score = entry.score;
       e.symbols = int_vector_new(3);
       e.rival_odds = entry.rival_odds;
       e.expected_errors = entry.expected_errors;
+      std::snprintf(e.likeliest_rival.hex, sizeof e.likeliest_rival.hex, "%s", entry.rival);
+      e.likeliest_rival.odds = entry.rival_at;
       std::snprintf(e.hex, sizeof e.hex, "%s", entry.hex);
     }
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fill_doubt(c.entries);
     EXPECT_EQ(select(), c.result);
   }
   // Emptying clears the doubt, so a later fill reads as sure.
   list_and_empty_candidates(&table);
-  for (const Candidate& e : table.entries) EXPECT_EQ(e.rival_odds + e.expected_errors, 0);
+  for (const Candidate& e : table.entries)
+    EXPECT_EQ(e.rival_odds + e.expected_errors + e.likeliest_rival.odds + e.likeliest_rival.hex[0], 0);
+
+  // -allow_not_reliable: the winner that clears the lowered thresholds is the
+  // result however much doubt it is in; below them it is still none.
+  settings.allow_not_reliable = 1;
+  settings.min_score[2] = 0.30 * 0.4;
+  settings.stop_score[2] = 0.50 * 0.4;
+  fill_doubt({{"AAAA", 0.25, high, many, "BBBB", 0.9}, {"BBBB", 0.10, high, many, "AAAA", 0.1}});
+  EXPECT_EQ(select(), "AAAA");
+  fill_doubt({{"AAAA", 0.11, high, many}});
+  EXPECT_EQ(select(), "");
+  fill_doubt({{"AAAA", 0.13, high, many}, {"BBBB", 0.125, 0, 0}});  // not clear: within one point
+  EXPECT_EQ(select(), "");
+  settings_reset();
 
   settings.show_candidates_detailed = 1;
   fill({{"AAAA", 0.45}});

@@ -156,3 +156,31 @@ INSTANTIATE_TEST_SUITE_P(Attacks, Robustness, ::testing::ValuesIn(kAttacks),
                          [](const ::testing::TestParamInfo<Attack>& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// A 30 s stereo sample marked between its first second and last two, then
+// MP3 at 64 kbit/s: four sync candidates of channel 0 validate the payload,
+// each from rows with a few positions in doubt by their votes alone, and no
+// other text comes near. It is the result, also with -allow_not_reliable
+// (whose lowered thresholds take the first entry at once).
+TEST(DoubtWeighing, Mp3At64kbitOfAShortSampleGivesItsPayload) {
+  const std::string ffmpeg = watermark_runs::tool_path("ffmpeg");
+  if (ffmpeg.empty()) GTEST_SKIP() << "needs ffmpeg on PATH (scripts/setup.sh installs it)";
+  TempDir dir;
+  const std::string sample = dir.file("s30.wav"), marked = dir.file("o30.wav"), mp3 = dir.file("o30.mp3");
+  ASSERT_EQ(watermark_runs::make_sample(sample, {"-seconds=30", "-rate=44100", "-channels=2"}), "");
+  ASSERT_EQ(watermark_runs::embed(sample, marked, "ABCDEF12", {"-skip_first=1", "-skip_last=2"}), "");
+  ASSERT_EQ(watermark_runs::run_tool(ffmpeg, {"-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-i", marked,
+                                              "-c:a", "libmp3lame", "-b:a", "64k", mp3}),
+            "");
+  for (const Args& options : {Args{}, Args{"-allow_not_reliable"}}) {
+    Args all = options;
+    all.push_back("-ffmpeg_path=" + ffmpeg);
+    const Decoded d = watermark_runs::decode(mp3, 4, all, dir.path());
+    if (d.core_missing()) GTEST_SKIP() << "the decoder's core is not built yet";
+    EXPECT_TRUE(d.found_exactly("ABCDEF12")) << watermark_runs::describe(options) << ":\n" << d.process.output;
+  }
+}
+
+}  // namespace

@@ -206,6 +206,7 @@ TEST_F(ConfigTest, SwitchesSetTheirFieldsInArgumentOrder) {
          EXPECT_EQ(settings.stop_score[49], 0.73 * 0.4);
          EXPECT_EQ(settings.min_score_high_capacity[147], 0.53 * 0.4);
          EXPECT_EQ(settings.stop_score_high_capacity[0], 0.49 * 0.4);
+         EXPECT_EQ(settings.allow_not_reliable, 1u);
        }},
       {"allow not reliable twice scales twice", kSwitchSetDecoder, {"-allow_not_reliable", "-allow_not_reliable"},
        [] { EXPECT_EQ(settings.min_score[4], 0.31 * 0.4 * 0.4); }},
