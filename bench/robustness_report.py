@@ -2,7 +2,10 @@
 """Robustness report: marks a set of clips, puts each through the attacks
 below (ffmpeg and sox), decodes it, and prints a table of attack by exact
 payloads found, wrong payloads shown and false positives on the same attacks
-applied to the unmarked clips.
+applied to the unmarked clips. A decoder built with -DSNVL_TRIAL_VERDICTS=ON
+(bench/build_trial_decoder.sh) also tells what the result selection without
+the doubt weighing would have reported on the same decode; the table then
+shows those counts too.
 
 Clip sets: generated music-like stereo clips (snvl_make_sample), and 30 s
 excerpts of the music of Debian's neverball-common when it is installed
@@ -24,6 +27,7 @@ import sys
 import tempfile
 
 RESULT = re.compile(r"Found watermark: 0x([0-9A-F]+) \((-?\d+)%\)")
+TRIAL = re.compile(r"trial: unguarded (?:0x([0-9A-F]+)|none)")
 
 
 def run(args, **kw):
@@ -121,12 +125,16 @@ def decode(tools, path, nbytes, options):
     args = [tools["dec"], path, str(nbytes), "-nosplash", "-silent",
             "-ffmpeg_path=" + tools["ffmpeg"], "-tmp_file=" + path + ".converted.wav"] + options
     p = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, timeout=1800)
-    lines = [line for line in p.stdout.splitlines() if line.strip()]
+    lines = [line for line in p.stdout.splitlines() if line.strip() and not TRIAL.fullmatch(line)]
+    trials = [TRIAL.fullmatch(line) for line in p.stdout.splitlines() if TRIAL.fullmatch(line)]
+    # The unguarded verdict: the first trial line that found something, if any.
+    found = [t.group(1) for t in trials if t.group(1)]
+    unguarded = None if not trials else (found[0] if found else "")
     last = lines[-1] if lines else ""
     m = RESULT.fullmatch(last)
     if p.returncode != 0:
-        return ("error", last)
-    return ("found", m.group(1)) if m else ("none", last)
+        return ("error", last, unguarded)
+    return ("found", m.group(1), unguarded) if m else ("none", last, unguarded)
 
 
 def make_generated(tools, work, count):
@@ -160,7 +168,9 @@ def make_excerpts(tools, work, music_dir):
 
 
 def evaluate(tools, clips, nbytes, jobs, work):
-    """Per attack: [exact, wrong, errors, total, false positives, unmarked total]."""
+    """Per attack: [exact, wrong, errors, total, false positives, unmarked total,
+    and without the doubt weighing: exact, wrong, false positives, decodes
+    that told it]."""
     rng = random.Random(7)
     jobs_list = []
     for c, clip in enumerate(clips):
@@ -180,11 +190,17 @@ def evaluate(tools, clips, nbytes, jobs, work):
             os.remove(attacked)
         return a, expected, outcome
 
-    table = [[0, 0, 0, 0, 0, 0] for _ in ATTACKS]
+    table = [[0] * 10 for _ in ATTACKS]
     notes = []
     with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
-        for a, expected, (kind, text) in pool.map(one, jobs_list):
+        for a, expected, (kind, text, unguarded) in pool.map(one, jobs_list):
             row = table[a]
+            if unguarded is not None:
+                row[9] += 1
+                if unguarded and expected is None:
+                    row[8] += 1
+                elif unguarded:
+                    row[6 if unguarded == expected else 7] += 1
             if expected is None:
                 row[5] += 1
                 if kind == "found":
@@ -206,18 +222,19 @@ def evaluate(tools, clips, nbytes, jobs, work):
 
 
 def print_table(title, table, notes):
+    trial = all(r[9] == r[3] + r[5] for r in table)
     print("\n" + title + "\n")
-    print("| attack | marked: exact payload | wrong payload | unmarked: false positives |")
-    print("|---|---|---|---|")
-    for (name, _, _), (exact, wrong, errors, total, fp, utotal) in zip(ATTACKS, table):
+    extra = " without doubt weighing: exact / wrong / false positives |" if trial else ""
+    print("| attack | marked: exact payload | wrong payload | unmarked: false positives |" + extra)
+    print("|---|---|---|---|" + ("---|" if trial else ""))
+    rows = [(name, r) for (name, _, _), r in zip(ATTACKS, table)]
+    rows.append(("**all**", [sum(r[k] for r in table) for k in range(10)]))
+    for name, (exact, wrong, errors, total, fp, utotal, u_exact, u_wrong, u_fp, _) in rows:
         err = " (%d errors)" % errors if errors else ""
-        print("| %s | %d/%d%s | %d | %d/%d |" % (name, exact, total, err, wrong, fp, utotal))
-    exact = sum(r[0] for r in table)
-    total = sum(r[3] for r in table)
-    fp = sum(r[4] for r in table)
-    utotal = sum(r[5] for r in table)
-    wrong = sum(r[1] for r in table)
-    print("| **all** | %d/%d | %d | %d/%d |" % (exact, total, wrong, fp, utotal))
+        line = "| %s | %d/%d%s | %d | %d/%d |" % (name, exact, total, err, wrong, fp, utotal)
+        if trial:
+            line += " %d / %d / %d |" % (u_exact, u_wrong, u_fp)
+        print(line)
     for note in notes:
         print("  - " + note)
 
