@@ -76,7 +76,7 @@ mark_and_attack() {  # seed bytes channels
   else
     make_speech "$seed" "$seconds" "$ch" "$w/o.wav"
   fi
-  "$ENC" "$w/o.wav" "$w/m.wav" "$payload" -nosplash -silent
+  "$ENC" "$w/o.wav" "$w/m.wav" "$payload" -nosplash -silent >/dev/null
   "$GEN" "$w/n.wav" -kind=noise -channels="$ch" -seconds=$((seconds + 5)) -seed=$((seed + 1000))
   rms() { sox -R "$1" -n stat 2>&1 | awk '/RMS +amplitude/ {print $3}'; }
   local noise_rms

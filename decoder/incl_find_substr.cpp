@@ -562,11 +562,14 @@ int candidate_validate(CandidateTable* table, const int32_t* row, int odd_word) 
   e.score = score;
   e.symbols = int_vector_from_array(row, kept_bits);
   // Weighed twice: by the votes alone and by the votes' confidences. Each
-  // measure alone was fooled in trials by rows that the other doubted.
+  // measure alone was fooled in trials by wrong rows that the other doubted
+  // (reverberation repeats the same damage in every copy).
   std::vector<double> odds;
   LikeliestRival unused{};
   wrong_value_odds(row, odds, false);
-  e.vote_rival_odds = rival_odds(row, odds, odd_word, key.v, text, kMaxVoteRivalOdds, &unused);
+  e.vote_expected_errors = 0;
+  for (double o : odds) e.vote_expected_errors += std::isinf(o) ? 1 : o / (1 + o);
+  e.vote_rival_odds = rival_odds(row, odds, odd_word, key.v, text, kMaxVoteRivalOddsOfFewErrors, &unused);
   wrong_value_odds(row, odds, true);
   e.expected_errors = 0;
   for (double o : odds) e.expected_errors += std::isinf(o) ? 1 : o / (1 + o);
@@ -579,7 +582,9 @@ int candidate_validate(CandidateTable* table, const int32_t* row, int odd_word) 
 }
 
 bool candidate_sure(const Candidate& e) {
-  return e.expected_errors < kMaxExpectedErrors && e.rival_odds < kMaxRivalOdds && e.vote_rival_odds < kMaxVoteRivalOdds;
+  const double vote_limit =
+      e.vote_expected_errors < kFewExpectedErrors ? kMaxVoteRivalOddsOfFewErrors : kMaxVoteRivalOdds;
+  return e.expected_errors < kMaxExpectedErrors && e.rival_odds < kMaxRivalOdds && e.vote_rival_odds < vote_limit;
 }
 
 namespace {
@@ -642,6 +647,7 @@ void candidate_table_merge(CandidateTable* into, CandidateTable* from) {
       if (candidate_sure(e) && !candidate_sure(*same)) {
         same->rival_odds = e.rival_odds;
         same->vote_rival_odds = e.vote_rival_odds;
+        same->vote_expected_errors = e.vote_expected_errors;
         same->expected_errors = e.expected_errors;
         same->likeliest_rival = e.likeliest_rival;
       }
@@ -652,6 +658,7 @@ void candidate_table_merge(CandidateTable* into, CandidateTable* from) {
       std::memcpy(added.hex, e.hex, sizeof added.hex);
       added.rival_odds = e.rival_odds;
       added.vote_rival_odds = e.vote_rival_odds;
+      added.vote_expected_errors = e.vote_expected_errors;
       added.expected_errors = e.expected_errors;
       added.likeliest_rival = e.likeliest_rival;
     } else {
@@ -661,6 +668,7 @@ void candidate_table_merge(CandidateTable* into, CandidateTable* from) {
     e.score = 0;
     e.rival_odds = 0;
     e.vote_rival_odds = 0;
+    e.vote_expected_errors = 0;
     e.expected_errors = 0;
     e.likeliest_rival = LikeliestRival{};
     std::memset(e.hex, 0, sizeof e.hex);

@@ -133,6 +133,7 @@ void list_and_empty_candidates(CandidateTable* table) {
     e.score = 0;
     e.rival_odds = 0;
     e.vote_rival_odds = 0;
+    e.vote_expected_errors = 0;
     e.expected_errors = 0;
     e.likeliest_rival = LikeliestRival{};
   }

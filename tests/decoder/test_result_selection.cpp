@@ -122,6 +122,8 @@ TEST_F(ResultSelection, TheWinnerMustBeInLittleDoubt) {
     double expected_errors;
     const char* rival = "";
     double rival_at = 0;
+    double vote_rival_odds = 0;  // by the votes alone
+    double vote_expected_errors = 0;
   };
   struct Case {
     const char* what;
@@ -150,6 +152,15 @@ TEST_F(ResultSelection, TheWinnerMustBeInLittleDoubt) {
        {{"AAAA", 0.45, low, few}, {"BBBB", 0.30, high, few, "AAAA", 0.5}}, ""},
       {"a rival whose rows the winner explains better",
        {{"AAAA", 0.45, low, few}, {"BBBB", 0.30, high, few, "AAAA", 2}}, "AAAA"},
+      // Both measures must be sure: each alone was fooled by wrong rows.
+      {"sure by the confidences, not by the votes alone",
+       {{"AAAA", 0.45, low, few, "", 0, kMaxVoteRivalOdds, kFewExpectedErrors}}, ""},
+      {"by the votes, a row with very few doubtful positions may have likelier rivals",
+       {{"AAAA", 0.45, low, few, "", 0, (kMaxVoteRivalOdds + kMaxVoteRivalOddsOfFewErrors) / 2,
+         kFewExpectedErrors / 2}},
+       "AAAA"},
+      {"but not beyond their own limit",
+       {{"AAAA", 0.45, low, few, "", 0, kMaxVoteRivalOddsOfFewErrors, kFewExpectedErrors / 2}}, ""},
   };
   settings.min_score[2] = 0.30;
   settings.stop_score[2] = 0.50;
@@ -163,6 +174,8 @@ TEST_F(ResultSelection, TheWinnerMustBeInLittleDoubt) {
       e.expected_errors = entry.expected_errors;
       std::snprintf(e.likeliest_rival.hex, sizeof e.likeliest_rival.hex, "%s", entry.rival);
       e.likeliest_rival.odds = entry.rival_at;
+      e.vote_rival_odds = entry.vote_rival_odds;
+      e.vote_expected_errors = entry.vote_expected_errors;
       std::snprintf(e.hex, sizeof e.hex, "%s", entry.hex);
     }
   };
@@ -174,7 +187,9 @@ TEST_F(ResultSelection, TheWinnerMustBeInLittleDoubt) {
   // Emptying clears the doubt, so a later fill reads as sure.
   list_and_empty_candidates(&table);
   for (const Candidate& e : table.entries)
-    EXPECT_EQ(e.rival_odds + e.expected_errors + e.likeliest_rival.odds + e.likeliest_rival.hex[0], 0);
+    EXPECT_EQ(e.rival_odds + e.expected_errors + e.vote_rival_odds + e.vote_expected_errors + e.likeliest_rival.odds +
+                  e.likeliest_rival.hex[0],
+              0);
 
   // -allow_not_reliable: the winner that clears the lowered thresholds is the
   // result however much doubt it is in; below them it is still none.

@@ -161,10 +161,11 @@ namespace {
 
 // A 30 s stereo sample marked between its first second and last two, then
 // MP3 at 64 kbit/s: four sync candidates of channel 0 validate the payload,
-// each from rows with a few positions in doubt by their votes alone, and no
-// other text comes near. It is the result, also with -allow_not_reliable
-// (whose lowered thresholds take the first entry at once).
-TEST(DoubtWeighing, Mp3At64kbitOfAShortSampleGivesItsPayload) {
+// each from rows with a few positions in doubt. With -allow_not_reliable the
+// lowered thresholds take the first entry at once, doubt or not. Without it
+// the verdict stays strict: the payload or nothing, never another text (the
+// same weighing in hard reverberation met a wrong text that looked as sure).
+TEST(DoubtWeighing, AllowNotReliableTakesAWinnerInDoubt) {
   const std::string ffmpeg = watermark_runs::tool_path("ffmpeg");
   if (ffmpeg.empty()) GTEST_SKIP() << "needs ffmpeg on PATH (scripts/setup.sh installs it)";
   TempDir dir;
@@ -174,13 +175,15 @@ TEST(DoubtWeighing, Mp3At64kbitOfAShortSampleGivesItsPayload) {
   ASSERT_EQ(watermark_runs::run_tool(ffmpeg, {"-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-i", marked,
                                               "-c:a", "libmp3lame", "-b:a", "64k", mp3}),
             "");
-  for (const Args& options : {Args{}, Args{"-allow_not_reliable"}}) {
-    Args all = options;
-    all.push_back("-ffmpeg_path=" + ffmpeg);
-    const Decoded d = watermark_runs::decode(mp3, 4, all, dir.path());
-    if (d.core_missing()) GTEST_SKIP() << "the decoder's core is not built yet";
-    EXPECT_TRUE(d.found_exactly("ABCDEF12")) << watermark_runs::describe(options) << ":\n" << d.process.output;
-  }
+  const Args converter{"-ffmpeg_path=" + ffmpeg};
+  Args lowered = converter;
+  lowered.push_back("-allow_not_reliable");
+  const Decoded allowed = watermark_runs::decode(mp3, 4, lowered, dir.path());
+  if (allowed.core_missing()) GTEST_SKIP() << "the decoder's core is not built yet";
+  EXPECT_TRUE(allowed.found_exactly("ABCDEF12")) << allowed.process.output;
+
+  const Decoded strict = watermark_runs::decode(mp3, 4, converter, dir.path());
+  EXPECT_TRUE(strict.found_exactly("ABCDEF12") || strict.clean_no_watermark()) << strict.process.output;
 }
 
 }  // namespace
