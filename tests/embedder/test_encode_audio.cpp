@@ -347,6 +347,37 @@ TEST_F(EncodeAudio, ErrorsInTheirOrder) {
   EXPECT_FALSE(read_file_bytes(good).empty());  // the source survives every refusal
 }
 
+// One bad sample of a float file used to spread over seconds of filtered
+// neighbours: the mark is computed as if it were 0, and the output keeps the
+// input's own value at exactly that sample.
+TEST_F(EncodeAudio, UnusableInputSamplesStayWhereTheyAre) {
+  struct Bad {
+    uint32_t channel, at;
+    float value;
+  };
+  const Bad bad[] = {{0, 1000, NAN}, {0, 90000, INFINITY}, {1, 90000, -INFINITY}, {1, 200000, 1e30f},
+                     {0, 300000, -5000.0f}};
+  const std::string poisoned = sample("poisoned.wav", "-seconds=8 -channels=2 -format=f32 -seed=5");
+  const std::string zeroed = sample("zeroed.wav", "-seconds=8 -channels=2 -format=f32 -seed=5");
+  edit_audio(poisoned, [&](SoundRecord& s) {
+    for (const Bad& b : bad) s.channels[b.channel]->data[b.at] = b.value;
+  });
+  edit_audio(zeroed, [&](SoundRecord& s) {
+    for (const Bad& b : bad) s.channels[b.channel]->data[b.at] = 0;
+  });
+  ASSERT_EQ(embed(poisoned, file("poisoned_out.wav"), "A5", {"-silent"}).code, 0u);
+  ASSERT_EQ(embed(zeroed, file("zeroed_out.wav"), "A5", {"-silent"}).code, 0u);
+  Audio out = read_audio(file("poisoned_out.wav"));
+  const Audio reference = read_audio(file("zeroed_out.wav"));
+  ASSERT_EQ(out.channels.size(), 2u);
+  for (const Bad& b : bad) {
+    const double kept = out.channels[b.channel][b.at];
+    EXPECT_TRUE(std::isnan(b.value) ? std::isnan(kept) : kept == b.value) << b.at << ": " << kept;
+    out.channels[b.channel][b.at] = reference.channels[b.channel][b.at];
+  }
+  EXPECT_TRUE(out.channels == reference.channels) << "the other samples differ from the run on zeros";
+}
+
 TEST_F(EncodeAudio, NothingBeyondFullScale) {
   // Float input lets peaks lie beyond full scale on either side, also within
   // the limiter's look-ahead at the very start.
