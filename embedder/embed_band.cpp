@@ -251,15 +251,23 @@ ComplexVector* embed_band(const ComplexVector* band, const RealVector* env_ref, 
   }
 
   // Overlap-add of the (shifted) blocks, each read from its source start and
-  // written back at its own place.
+  // written back at its own place. The output is zeroed just ahead of each
+  // block, while it is in the cache, rather than all at once.
   RealVector* window = crossfade_window(U, L);
-  ComplexVector* out = complex_vector_new(n);
+  ComplexVector* out = complex_vector_new_unset(n);
   const Real* w = window->data;
   const int64_t width = window->count;
   const Real* in_re = band->re->data;
   const Real* in_im = band->im->data;
   Real* out_re = out->re->data;
   Real* out_im = out->im->data;
+  int64_t zeroed = 0;  // out is zero or written below this index
+  const auto zero_up_to = [&](int64_t until) {
+    if (until <= zeroed) return;
+    std::fill(out_re + zeroed, out_re + until, Real(0));
+    std::fill(out_im + zeroed, out_im + until, Real(0));
+    zeroed = until;
+  };
   for (uint32_t i = 0; i < Z; ++i) {
     const int64_t D = static_cast<int64_t>(A) + static_cast<int64_t>(i) * U;
     const int64_t source = D + shift[i];
@@ -267,9 +275,11 @@ ComplexVector* embed_band(const ComplexVector* band, const RealVector* env_ref, 
     const int64_t j0 = source < 0 ? -source : 0;
     const int64_t j1 = std::min({width, static_cast<int64_t>(n) - D, static_cast<int64_t>(n) - source});
     if (j1 <= j0) continue;
+    zero_up_to(D + j1);
     add_windowed(out_re + D + j0, in_re + source + j0, w + j0, j1 - j0);
     add_windowed(out_im + D + j0, in_im + source + j0, w + j0, j1 - j0);
   }
+  zero_up_to(n);
   real_vector_free(&window);
   return out;
 }
