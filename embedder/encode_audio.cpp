@@ -198,6 +198,23 @@ bool add_and_check_scale(RealVector* out, const RealVector* channel) {
   return beyond != 0 || beyond_full_scale(out, n);
 }
 
+// out[i] = change[i] + out[i] for the first `kept` samples and the change
+// alone after them; returns 1 when any sum is at or beyond full scale.
+int add_back(Real* __restrict out, const Real* __restrict change, uint32_t count, uint32_t kept) {
+  const uint32_t added = std::min(count, kept);
+  int beyond = 0;  // an int, not a bool, so that the loops vectorise
+  for (uint32_t i = 0; i < added; ++i) {
+    const Real x = change[i] + out[i];
+    out[i] = x;
+    beyond |= (x >= Real(1)) | (x < Real(-1));
+  }
+  for (uint32_t i = added; i < count; ++i) {
+    out[i] = change[i];
+    beyond |= (change[i] >= Real(1)) | (change[i] < Real(-1));
+  }
+  return beyond;
+}
+
 // Limits the peaks of a channel that would clip. The limiter can leave a
 // slight overshoot near the start (its gain rises before the first peak
 // leaves the look-ahead), so it runs again on its own output until nothing
@@ -225,14 +242,27 @@ RealVector* embed_channel(SoundRecord& sound, uint32_t c, const Geometry& g, con
   real_vector_free(&x);
 
   RealVector* out = nullptr;
+  bool beyond = false;
   if (g.S >= 2) {
-    fir_interpolate(change, edge, static_cast<int32_t>(rate), g.S, &out);
+    // The change comes back to the input rate piece by piece and is added
+    // to the channel in place: S x ceil(N / S) samples, of which the last
+    // few past the input are the change alone.
+    const uint32_t input = channel->count;
+    real_vector_resize(channel, g.S * change->count);
+    int flag = 0;
+    fir_interpolate_pieces(change, edge, static_cast<int32_t>(rate), g.S,
+                           [&](uint32_t first, const Real* values, uint32_t count) {
+                             flag |= add_back(channel->data + first, values, count, input - std::min(input, first));
+                           });
     real_vector_free(&change);
+    out = channel;
+    sound.channels[c] = nullptr;
+    beyond = flag != 0 && out->count > 0 && !std::isnan(out->data[0]);
   } else {
     out = change;
+    beyond = add_and_check_scale(out, channel);
+    real_vector_free(&sound.channels[c]);
   }
-  const bool beyond = add_and_check_scale(out, channel);
-  real_vector_free(&sound.channels[c]);
   limit_peaks(&out, rate, beyond);
   return out;
 }
