@@ -189,14 +189,9 @@ RealVector* correlate_full(const RealVector* x, const RealVector* y) {
   return fft_correlate(x, y, max_unsigned(x->count, y->count));
 }
 
-RealVector* envelope_magnitude(const ComplexVector* z, uint32_t k, uint32_t e) {
+void magnitudes_every(const Real* re, const Real* im, uint32_t n, uint32_t k, Real* out) {
   if (k == 0) k = 1;  // a step of 0 would never advance
-  const uint32_t n = z->re->count;
   const uint32_t count = static_cast<uint32_t>((static_cast<uint64_t>(n) + k - 1) / k);
-  RealVector* envelope = real_vector_new_unset(count + e);
-  const Real* re = z->re->data;
-  const Real* im = z->im->data;
-  Real* out = envelope->data;
   uint32_t i = 0;
 #ifdef SNVL_WIDE_ENVELOPE
   static const bool wide = __builtin_cpu_supports("avx2");
@@ -207,7 +202,15 @@ RealVector* envelope_magnitude(const ComplexVector* z, uint32_t k, uint32_t e) {
     const uint64_t j = static_cast<uint64_t>(i) * k;
     out[i] = std::sqrt(re[j] * re[j] + im[j] * im[j]);
   }
-  for (uint32_t p = count; p < count + e; ++p) out[p] = 0;
+}
+
+RealVector* envelope_magnitude(const ComplexVector* z, uint32_t k, uint32_t e) {
+  if (k == 0) k = 1;
+  const uint32_t n = z->re->count;
+  const uint32_t count = static_cast<uint32_t>((static_cast<uint64_t>(n) + k - 1) / k);
+  RealVector* envelope = real_vector_new_unset(count + e);
+  magnitudes_every(z->re->data, z->im->data, n, k, envelope->data);
+  for (uint32_t p = count; p < count + e; ++p) envelope->data[p] = 0;
   return envelope;
 }
 
