@@ -169,7 +169,8 @@ RealVector* fir_filter_decimated(const RealVector* x, const RealVector* h, int32
   ComplexVector* spectrum = complex_vector_new(n);
   ComplexVector* folded = complex_vector_new(m);
   RealVector* stage = real_vector_new(n);
-  RealVector* y = real_vector_new(count);
+  RealVector* y = real_vector_new_unset(count);
+  uint32_t zeroed = 0;  // y is zeroed just ahead of each block, while it is in the cache
   const Real* __restrict hr = filter->re->data;
   const Real* __restrict hi = filter->im->data;
   const Real* __restrict sr = spectrum->re->data;
@@ -203,9 +204,16 @@ RealVector* fir_filter_decimated(const RealVector* x, const RealVector* h, int32
     complex_fft(folded, folded, m, 1);
     for (uint32_t lane = 0; lane < 2 && j + lane < blocks; ++lane) {
       const int64_t start = static_cast<int64_t>(j + lane) * g - r;
-      add_every(y->data, count, (start - d) / k, lane == 0 ? fr : fi, m, b);
+      const int64_t base = (start - d) / k;
+      const int64_t reach = std::min<int64_t>(count, base + (m + b - 1) / b);
+      if (reach > zeroed) {
+        std::memset(y->data + zeroed, 0, sizeof(Real) * static_cast<size_t>(reach - zeroed));
+        zeroed = static_cast<uint32_t>(reach);
+      }
+      add_every(y->data, count, base, lane == 0 ? fr : fi, m, b);
     }
   }
+  if (count > zeroed) std::memset(y->data + zeroed, 0, sizeof(Real) * (count - zeroed));
   real_vector_free(&stage);
   complex_vector_free(folded);
   complex_vector_free(spectrum);
