@@ -1,10 +1,12 @@
 #include "incl_wav.h"
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdlib>
 #include <cstring>
 
+#include "incl_file_replace.h"
 #include "incl_sound_file.h"
 #include "incl_utils.h"
 
@@ -68,6 +70,9 @@ bool skip(ByteSource& source, uint32_t n) {
   return true;
 }
 
+// RIFF follows a chunk of odd size with a pad byte that its size leaves out.
+bool skip_pad(ByteSource& source, uint32_t chunk_size) { return skip(source, chunk_size & 1); }
+
 // Reads a declared number of bytes into a new buffer. A size beyond the end of
 // a seekable stream fails before anything is allocated; on other streams the
 // buffer grows only as the bytes arrive.
@@ -79,6 +84,7 @@ WavStatus read_block(ByteSource& source, uint32_t size, uint8_t** out) {
   size_t capacity = left >= 0 || size < kGrowStep ? size : kGrowStep;
   uint8_t* buffer = static_cast<uint8_t*>(malloc(capacity));
   if (!buffer) return WAV_OUT_OF_MEMORY;
+  prefer_huge_pages(buffer, capacity);
   size_t have = 0;
   for (;;) {
     if (!read_exact(source, buffer + have, capacity - have)) {
@@ -105,7 +111,8 @@ bool float_width(uint32_t bits) { return bits == 32 || bits == 64; }
 
 bool same_id(const uint8_t* id, const char* text) { return memcmp(id, text, 4) == 0; }
 
-WavStatus read_image(ByteSource& source, WavImage* w) {
+// Without samples_too, reading ends at the data chunk's header.
+WavStatus read_image(ByteSource& source, WavImage* w, bool samples_too) {
   uint8_t b[22];
   if (!read_exact(source, w->riff_id, 4)) return WAV_TRUNCATED;
   if (!same_id(w->riff_id, "RIFF")) return WAV_NOT_SUPPORTED;
@@ -121,8 +128,8 @@ WavStatus read_image(ByteSource& source, WavImage* w) {
   while (!same_id(w->format_chunk_id, "fmt ")) {
     if (!read_exact(source, b, 4)) return WAV_TRUNCATED;
     uint32_t size = read_u32(b);
-    if (!skip(source, size)) return WAV_TRUNCATED;
-    before_samples += size + 8;
+    if (!skip(source, size) || !skip_pad(source, size)) return WAV_TRUNCATED;
+    before_samples += size + (size & 1) + 8;
     if (!read_exact(source, w->format_chunk_id, 4)) return WAV_TRUNCATED;
   }
 
@@ -180,8 +187,10 @@ WavStatus read_image(ByteSource& source, WavImage* w) {
     } else if (!skip(source, w->data_size)) {
       return WAV_TRUNCATED;
     }
-    before_samples += w->data_size + 8;
+    if (!skip_pad(source, w->data_size)) return WAV_TRUNCATED;
+    before_samples += w->data_size + (w->data_size & 1) + 8;
   }
+  if (!samples_too) return WAV_OK;
   WavStatus status = read_block(source, w->data_size, &w->samples);
   if (status != WAV_OK) return status;
 
@@ -375,14 +384,16 @@ bool duplicate(const uint8_t* bytes, uint32_t n, uint8_t** out) {
 
 }  // namespace
 
-WavImage* wav_read(FILE* stream, WavStatus* status) {
+namespace {
+
+WavImage* read_stream(FILE* stream, WavStatus* status, bool samples_too) {
   WavImage* image = static_cast<WavImage*>(calloc(1, sizeof(WavImage)));
   if (!image) {
     *status = WAV_OUT_OF_MEMORY;
     return nullptr;
   }
   ByteSource source{stream, ftello(stream) >= 0, {0, 0}, 0};
-  *status = read_image(source, image);
+  *status = read_image(source, image, samples_too);
   if (*status != WAV_OK) {
     wav_free(image);
     return nullptr;
@@ -390,16 +401,30 @@ WavImage* wav_read(FILE* stream, WavStatus* status) {
   return image;
 }
 
-WavImage* wav_read_file(const char* path, WavStatus* status) {
+WavImage* read_file(const char* path, WavStatus* status, bool samples_too) {
   FILE* stream = fopen(path, "rb");
+  // A folder opens for reading but holds no bytes to read.
+  struct stat info;
+  if (stream && fstat(fileno(stream), &info) == 0 && S_ISDIR(info.st_mode)) {
+    fclose(stream);
+    stream = nullptr;
+  }
   if (!stream) {
     *status = WAV_CANNOT_OPEN;
     return nullptr;
   }
-  WavImage* image = wav_read(stream, status);
+  WavImage* image = read_stream(stream, status, samples_too);
   fclose(stream);
   return image;
 }
+
+}  // namespace
+
+WavImage* wav_read(FILE* stream, WavStatus* status) { return read_stream(stream, status, true); }
+
+WavImage* wav_read_file(const char* path, WavStatus* status) { return read_file(path, status, true); }
+
+WavImage* wav_read_header_file(const char* path, WavStatus* status) { return read_file(path, status, false); }
 
 WavStatus wav_write(const WavImage* w, FILE* stream) {
   uint8_t h[60];
@@ -442,12 +467,10 @@ WavStatus wav_write(const WavImage* w, FILE* stream) {
 }
 
 WavStatus wav_write_file(const WavImage* image, const char* path) {
-  FILE* stream = fopen(path, "wb");
-  if (!stream) return WAV_CANNOT_WRITE;
-  WavStatus status = wav_write(image, stream);
-  // The last buffered bytes reach the file only here: a full disk shows now.
-  if (fclose(stream) != 0 && status == WAV_OK) status = WAV_CANNOT_WRITE;
-  return status;
+  FileReplacement file;
+  if (!replacement_begin(&file, path, kFollowTarget)) return WAV_CANNOT_WRITE;
+  const WavStatus status = wav_write(image, file.stream);
+  return replacement_finish(&file, status == WAV_OK) ? WAV_OK : WAV_CANNOT_WRITE;
 }
 
 WavImage* wav_from_sound(const SoundRecord* sound, WavStatus* status) {
@@ -518,6 +541,7 @@ WavImage* wav_from_sound(const SoundRecord* sound, WavStatus* status) {
   if (pad) w->trailing_data = static_cast<uint8_t*>(calloc(1, 1));
   // Zeroed, so that any sample a short channel leaves is 0.
   if (w->data_size > 0) w->samples = static_cast<uint8_t*>(calloc(w->data_size, 1));
+  prefer_huge_pages(w->samples, w->data_size);
   if ((w->data_size > 0 && !w->samples) || (pad && !w->trailing_data)) {
     wav_free(w);
     *status = WAV_OUT_OF_MEMORY;

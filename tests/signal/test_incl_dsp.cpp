@@ -5,37 +5,15 @@
 #include <cmath>
 #include <vector>
 
+#include "test_vectors.h"
+
 namespace {
 
-class Dsp : public testing::Test {
- protected:
-  void SetUp() override {
-    real_vector_registry_reset();
-    fft_work_buffers_reset();
-  }
-  void TearDown() override {
-    fft_work_buffers_reset();
-    real_vector_registry_reset();
-  }
-};
+using Dsp = testing::Test;
 
 const double kTol = sizeof(Real) == 4 ? 2e-5 : 1e-11;
 
-RealVector* vector_of(const std::vector<double>& values) {
-  RealVector* v = real_vector_new(static_cast<uint32_t>(values.size()));
-  for (size_t i = 0; i < values.size(); ++i) v->data[i] = static_cast<Real>(values[i]);
-  return v;
-}
-
-RealVector* noise(uint32_t n, uint32_t seed) {
-  RealVector* v = real_vector_new(n);
-  uint32_t s = seed;
-  for (uint32_t i = 0; i < n; ++i) {
-    s = s * 1664525u + 1013904223u;
-    v->data[i] = static_cast<Real>((s >> 8) * (1.0 / 16777216.0) - 0.5);
-  }
-  return v;
-}
+RealVector* noise(uint32_t n, uint32_t seed) { return noise_vector(n, TestRandom(seed)); }
 
 // Symmetric low-pass (windowed sinc) with cut-off fc in cycles per sample.
 RealVector* low_pass(uint32_t taps, double fc) {
@@ -170,6 +148,33 @@ TEST_F(Dsp, EnvelopeTakesEveryKthMagnitude) {
   RealVector* zeros = envelope_magnitude(empty, 4, 3);
   ASSERT_EQ(zeros->count, 3u);
   EXPECT_EQ(zeros->data[2], 0);
+}
+
+// Steps and lengths around the eight-point groups of the vector path: every
+// value is the plain magnitude, bit for bit, and the padding is zero.
+TEST_F(Dsp, EnvelopeIsExactAtEveryStepAndLength) {
+  const struct {
+    uint32_t k, n, e;
+  } cases[] = {{1, 7, 0}, {1, 8, 1}, {1, 17, 3}, {1, 1003, 2}, {2, 15, 0}, {2, 16, 2},
+               {2, 17, 1}, {2, 33, 4}, {2, 1001, 3}, {3, 50, 2}, {6, 61, 0}};
+  for (const auto& c : cases) {
+    ComplexVector* z = complex_vector_new(c.n);
+    for (uint32_t i = 0; i < c.n; ++i) {
+      z->re->data[i] = static_cast<Real>(std::sin(0.37 * i) * (1 + i % 5));
+      z->im->data[i] = static_cast<Real>(std::cos(0.11 * i * i) - 0.3);
+    }
+    RealVector* e = envelope_magnitude(z, c.k, c.e);
+    const uint32_t count = (c.n + c.k - 1) / c.k;
+    ASSERT_EQ(e->count, count + c.e) << c.k << " " << c.n;
+    for (uint32_t i = 0; i < count; ++i) {
+      const Real re = z->re->data[i * c.k], im = z->im->data[i * c.k];
+      const Real squares = re * re + im * im;
+      ASSERT_EQ(e->data[i], std::sqrt(squares)) << c.k << " " << c.n << " " << i;
+    }
+    for (uint32_t i = count; i < count + c.e; ++i) ASSERT_EQ(e->data[i], 0) << c.k << " " << c.n;
+    real_vector_free(&e);
+    complex_vector_free(z);
+  }
 }
 
 TEST_F(Dsp, HannWindow) {

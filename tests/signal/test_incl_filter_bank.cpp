@@ -11,21 +11,14 @@
 #include "incl_dsp.h"
 #include "incl_precalc_filter.h"
 #include "incl_utils.h"
+#include "test_vectors.h"
 
 namespace {
 
 const bool single_precision = std::is_same<Real, float>::value;
 const double tolerance = single_precision ? 2e-5 : 1e-11;  // relative to the reference's peak
 
-RealVector* noise(uint32_t n, uint32_t seed) {
-  RealVector* x = real_vector_new(n);
-  uint32_t state = seed * 2654435761u + 1;
-  for (uint32_t i = 0; i < n; ++i) {
-    state = state * 1664525u + 1013904223u;
-    x->data[i] = static_cast<Real>((state >> 8) * (1.0 / 16777216.0) - 0.5);
-  }
-  return x;
-}
+RealVector* noise(uint32_t n, uint32_t seed) { return noise_vector(n, TestRandom::spread(seed)); }
 
 // A filter of t taps that is neither symmetric nor centred, so misplaced
 // samples or a wrong phase cannot hide.
@@ -57,7 +50,6 @@ class FilterBank : public ::testing::Test {
  protected:
   void TearDown() override {
     EXPECT_EQ(real_vector_live_count(), 0u);  // nothing left behind
-    real_vector_registry_reset();
   }
 };
 
@@ -189,6 +181,34 @@ TEST_F(FilterBank, InterpolatedFilteringEqualsFilteringTheStuffedSignal) {
       real_vector_free(&got);
       real_vector_free(&full);
       real_vector_free(&stuffed);
+      real_vector_free(&x);
+    }
+    real_vector_free(&h);
+  }
+}
+
+// The pieces come in order, meet without gap or overlap, and hold exactly the
+// values of the whole vector, so a caller may consume them as they come.
+TEST_F(FilterBank, InterpolatedPiecesCoverTheOutputOnceInOrder) {
+  for (const FactorCase& c : kFactors) {
+    int32_t d = 0;
+    RealVector* h = factor_filter(c, &d);
+    for (uint32_t s : {30001u, 1000u, 1u, 0u}) {
+      SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(s) + " samples");
+      RealVector* x = noise(s, s + 3 * c.k);
+      RealVector* whole = fir_filter_interpolated(x, h, d, c.k);
+      uint32_t next = 0;
+      bool same = true;
+      fir_filter_interpolated_pieces(x, h, d, c.k, [&](uint32_t first, const Real* values, uint32_t count) {
+        EXPECT_EQ(first, next);
+        EXPECT_GT(count, 0u);
+        EXPECT_LE(static_cast<uint64_t>(first) + count, whole->count);
+        for (uint32_t i = 0; i < count && first + i < whole->count; ++i) same &= values[i] == whole->data[first + i];
+        next = first + count;
+      });
+      EXPECT_EQ(next, whole->count);
+      EXPECT_TRUE(same);
+      real_vector_free(&whole);
       real_vector_free(&x);
     }
     real_vector_free(&h);

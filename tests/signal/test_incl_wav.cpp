@@ -18,8 +18,6 @@ namespace {
 
 class Wav : public ::testing::Test {
  protected:
-  void SetUp() override { real_vector_registry_reset(); }
-  void TearDown() override { real_vector_registry_reset(); }
   std::string temp_path(const char* name) const { return dir_.file(name); }
 
  private:
@@ -172,6 +170,35 @@ TEST_F(Wav, OtherChunksAreSkippedAndChunksAfterTheDataKept) {
   EXPECT_EQ(fgetc(stream), 0xAB);
   fclose(stream);
   wav_free(image);
+}
+
+// An odd-sized chunk is followed by a pad byte that its size leaves out; the
+// data chunk comes after it, from a file or from a pipe alike.
+TEST_F(Wav, PadByteAfterAnOddChunkIsSkipped) {
+  WavFormat f = {1, 1, 16, 16, 0, 0, 8000};
+  Bytes data = chunk("data", {0x00, 0x40, 0x00, 0xC0});  // 0.5, -0.5
+  Bytes odd = chunk("LIST", {7, 7, 7, 7, 7});
+  odd.push_back(0);
+  struct Case {
+    const char* name;
+    std::vector<Bytes> chunks;
+  };
+  const Case cases[] = {
+      {"before fmt", {odd, fmt_chunk(f), data}},
+      {"between fmt and data", {fmt_chunk(f), odd, data}},
+      {"twice, around fact", {fmt_chunk(f), odd, fact_chunk(2), odd, data}},
+  };
+  for (const Case& c : cases) {
+    for (bool piped : {false, true}) {
+      Bytes file = riff_file(c.chunks);
+      WavStatus status;
+      WavImage* image = read_stream(piped ? pipe_stream(file) : memory_stream(file), &status);
+      ASSERT_EQ(status, WAV_OK) << c.name << (piped ? " piped" : "");
+      EXPECT_EQ(channel(image, 0), (std::vector<Real>{0.5, -0.5})) << c.name;
+      EXPECT_EQ(image->trailing_size, 0u) << c.name;
+      wav_free(image);
+    }
+  }
 }
 
 TEST_F(Wav, NonSeekableStreamsReadAlike) {
@@ -474,8 +501,10 @@ TEST_F(Wav, DeclaredSizesBeyondAPipeAreTruncated) {
 
 TEST_F(Wav, OpenAndWriteFailures) {
   WavStatus status;
-  EXPECT_EQ(wav_read_file(temp_path("missing.wav").c_str(), &status), nullptr);
-  EXPECT_EQ(status, WAV_CANNOT_OPEN);
+  for (const char* name : {"missing.wav", ""}) {  // "" is the test's folder itself
+    EXPECT_EQ(wav_read_file(temp_path(name).c_str(), &status), nullptr) << name;
+    EXPECT_EQ(status, WAV_CANNOT_OPEN) << name;
+  }
   WavImage* image = read_bytes(pcm_file(), &status);
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(wav_write_file(image, temp_path("no/such/folder.wav").c_str()), WAV_CANNOT_WRITE);
