@@ -482,6 +482,7 @@ TEST_F(PayloadSearch, ARowIsAResultOnlyWhenNoNearbyWordExplainsTheRowsAsWell) {
     e.symbols = int_vector_new(1);
     e.rival_odds = rival_odds;
     e.expected_errors = expected_errors;
+    e.vote_expected_errors = kMaxVoteExpectedErrors;  // the confidences decide
     std::snprintf(e.likeliest_rival.hex, sizeof e.likeliest_rival.hex, "%s", rival_odds > 0 ? "EE" : "");
     e.likeliest_rival.odds = rival_odds;
     std::snprintf(e.hex, sizeof e.hex, "%s", hex);

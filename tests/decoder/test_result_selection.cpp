@@ -118,7 +118,7 @@ TEST_F(ResultSelection, TheWinnerMustBeInLittleDoubt) {
     const char* rival = "";
     double rival_at = 0;
     double vote_rival_odds = 0;  // by the votes alone
-    double vote_expected_errors = 0;
+    double vote_expected_errors = kMaxVoteExpectedErrors;  // the confidences decide
   };
   struct Case {
     const char* what;
@@ -147,7 +147,10 @@ TEST_F(ResultSelection, TheWinnerMustBeInLittleDoubt) {
        {{"AAAA", 0.45, low, few}, {"BBBB", 0.30, high, few, "AAAA", 0.5}}, ""},
       {"a rival whose rows the winner explains better",
        {{"AAAA", 0.45, low, few}, {"BBBB", 0.30, high, few, "AAAA", 2}}, "AAAA"},
-      // Both measures must be sure: each alone was fooled by wrong rows.
+      // The votes alone must leave the rivals unlikely: the confidences alone
+      // were fooled by wrong rows.
+      {"the votes alone may vouch when they leave few positions in doubt",
+       {{"AAAA", 0.45, high, many, "", 0, 0, kMaxVoteExpectedErrors / 2}}, "AAAA"},
       {"sure by the confidences, not by the votes alone",
        {{"AAAA", 0.45, low, few, "", 0, kMaxVoteRivalOdds, kFewExpectedErrors}}, ""},
       {"by the votes, a row with very few doubtful positions may have likelier rivals",
@@ -201,7 +204,7 @@ TEST_F(ResultSelection, TheWinnerMustBeInLittleDoubt) {
 
   settings.show_candidates_detailed = 1;
   fill({{"AAAA", 0.45}});
-  table.entries[0].rival_odds = 1;
+  table.entries[0].vote_rival_odds = 1;
   EXPECT_EQ(capture_stdout([&] { select(); }), "\nwinner's row is in doubt - continuing if possible\n");
 }
 
