@@ -611,7 +611,6 @@ bool candidate_text_in_doubt(const CandidateTable* table, uint32_t i) {
     // Another text: a rival that the received copies keep pointing to. Damage
     // that repeats in every copy (a codec, a room) makes one rival win in one
     // sync candidate and lose in the next, so each entry counts.
-    if (names_as_rival(e, text) && !(e.likeliest_rival.odds >= 1)) return true;
     for (uint32_t m = 0; m < n; m++) {
       const Candidate& own = table->entries[m];
       if (std::strcmp(own.hex, text) == 0 && names_as_rival(own, e.hex) &&

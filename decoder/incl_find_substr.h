@@ -35,8 +35,7 @@ constexpr uint32_t kCandidateHexSize = 2 * 120 + 2;
 // kMaxExpectedErrors with rivals' odds under kMaxRivalOdds. A text is in too
 // much doubt to be a result unless one of its entries is sure, and unless no
 // other text of the table is close to it: named as the likeliest rival of one
-// of its entries with odds of at least kCloseRivalOdds, or explaining the rows
-// of one of its own entries better than the text does. Rival odds are counted
+// of its entries with odds of at least kCloseRivalOdds. Rival odds are counted
 // up to kRivalOddsCounted (by the votes alone, up to
 // kMaxVoteRivalOddsOfFewErrors).
 constexpr double kMaxVoteRivalOdds = 1e-4;
