@@ -143,17 +143,11 @@ void report_store(bool complete, uint64_t bytes) {
 
 }  // namespace
 
-#if defined(__x86_64__) && defined(__GNUC__) && defined(__linux__)
-#define SNVL_CHECKSUM_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define SNVL_CHECKSUM_CLONES
-#endif
-
 // A run of bytes x_0 .. x_{n-1} takes (a, b) to (a + n b + sum (n - i) x_i,
 // b + sum x_i), all modulo 2^32 as the byte-by-byte sums wrap; in this form
 // the loop needs no carried dependency and vectorises (wide where the
 // processor has AVX2; integer sums, so every clone gives the same value).
-SNVL_CHECKSUM_CLONES static void add_bytes(const uint8_t* bytes, uint32_t n, uint32_t& a, uint32_t& b) {
+SNVL_WIDE_CLONES static void add_bytes(const uint8_t* bytes, uint32_t n, uint32_t& a, uint32_t& b) {
   uint32_t sum = 0, weighted = 0;
   for (uint32_t i = 0; i < n; ++i) {
     sum += bytes[i];

@@ -64,6 +64,56 @@ void add_every(Real* out, uint32_t count, int64_t base, const Real* v, uint32_t 
   }
 }
 
+// The spectral products of the filters, as loop kernels. lane 0 assigns the
+// product, lane 1 adds it times i (the second block of a shared inverse).
+SNVL_WIDE_CLONES void multiply_into(Real* __restrict pr, Real* __restrict pi, const Real* __restrict sr,
+                                    const Real* __restrict si, const Real* __restrict hr, const Real* __restrict hi,
+                                    uint32_t count, uint32_t lane) {
+  if (lane == 0) {
+    for (uint32_t q = 0; q < count; ++q) {
+      pr[q] = sr[q] * hr[q] - si[q] * hi[q];
+      pi[q] = sr[q] * hi[q] + si[q] * hr[q];
+    }
+  } else {
+    for (uint32_t q = 0; q < count; ++q) {
+      const Real re = sr[q] * hr[q] - si[q] * hi[q];
+      const Real im = sr[q] * hi[q] + si[q] * hr[q];
+      pr[q] -= im;
+      pi[q] += re;
+    }
+  }
+}
+
+// Folding: the product of one stretch of bins assigned (assign), added, or
+// added times i (lane 1).
+SNVL_WIDE_CLONES void fold_into(Real* __restrict fr, Real* __restrict fi, const Real* __restrict sr,
+                                const Real* __restrict si, const Real* __restrict hr, const Real* __restrict hi,
+                                uint32_t count, bool assign, uint32_t lane) {
+  for (uint32_t q = 0; q < count; ++q) {
+    const Real re = sr[q] * hr[q] - si[q] * hi[q];
+    const Real im = sr[q] * hi[q] + si[q] * hr[q];
+    if (assign) {
+      fr[q] = re;
+      fi[q] = im;
+    } else if (lane == 0) {
+      fr[q] += re;
+      fi[q] += im;
+    } else {
+      fr[q] -= im;
+      fi[q] += re;
+    }
+  }
+}
+
+// The analytic product into the transform's interleaved buffer.
+SNVL_WIDE_CLONES void multiply_interleaved(Real* __restrict p, const Real* __restrict sr, const Real* __restrict si,
+                                           const Real* __restrict hr, const Real* __restrict hi, uint32_t count) {
+  for (uint32_t k = 0; k < count; ++k) {
+    p[2 * k] = sr[k] * hr[k] - si[k] * hi[k];
+    p[2 * k + 1] = sr[k] * hi[k] + si[k] * hr[k];
+  }
+}
+
 RealVector* head_of(RealVector** v, uint32_t n) {
   RealVector* head = real_vector_head(*v, n);
   real_vector_free(v);
@@ -128,10 +178,7 @@ ComplexVector* analytic_filter_bank_apply(const AnalyticFilterBank* bank, const 
     // which the previous block's inverse has overwritten: bins above n/2 are
     // zeroed again each time
     Real* __restrict p = complex_fft_work(n);
-    for (uint32_t k = 0; k < bins; ++k) {
-      p[2 * k] = sr[k] * hr[k] - si[k] * hi[k];
-      p[2 * k + 1] = sr[k] * hi[k] + si[k] * hr[k];
-    }
+    multiply_interleaved(p, sr, si, hr, hi, bins);
     std::memset(p + 2 * bins, 0, sizeof(Real) * 2 * (n - bins));
     const int64_t base = static_cast<int64_t>(j) * bank->g - d;
     complex_fft_work_inverse_add(n, base, y->re->data, y->im->data, s, &written);
@@ -182,24 +229,8 @@ RealVector* fir_filter_decimated(const RealVector* x, const RealVector* h, int32
       if (j + lane >= blocks) break;  // an odd block out: the imaginary lane is not read
       const int64_t start = static_cast<int64_t>(j + lane) * g - r;
       block_spectrum(x, start, g, spectrum, n, stage);
-      for (uint32_t base = 0; base < n; base += m) {
-        const bool assign = lane == 0 && base == 0;
-        for (uint32_t q = 0; q < m; ++q) {
-          const uint32_t p = base + q;
-          const Real re = sr[p] * hr[p] - si[p] * hi[p];
-          const Real im = sr[p] * hi[p] + si[p] * hr[p];
-          if (assign) {
-            fr[q] = re;
-            fi[q] = im;
-          } else if (lane == 0) {
-            fr[q] += re;
-            fi[q] += im;
-          } else {  // times i into the imaginary lane
-            fr[q] -= im;
-            fi[q] += re;
-          }
-        }
-      }
+      for (uint32_t base = 0; base < n; base += m)
+        fold_into(fr, fi, sr + base, si + base, hr + base, hi + base, m, lane == 0 && base == 0, lane);
     }
     complex_fft(folded, folded, m, 1);
     for (uint32_t lane = 0; lane < 2 && j + lane < blocks; ++lane) {
@@ -276,20 +307,8 @@ void fir_filter_interpolated_pieces(const RealVector* x, const RealVector* h, in
         for (uint32_t i = 0; i < low && first + i < c; ++i) stage->data[static_cast<uint64_t>(i) * b] = x->data[first + i];
         real_fft_segment(stage, 0, m, 0, spectrum, m);
       }
-      for (uint32_t base = 0; base < n; base += m) {
-        for (uint32_t q = 0; q < m; ++q) {
-          const uint32_t p = base + q;
-          const Real re = sr[q] * hr[p] - si[q] * hi[p];
-          const Real im = sr[q] * hi[p] + si[q] * hr[p];
-          if (lane == 0) {
-            pr[p] = re;
-            pi[p] = im;
-          } else {
-            pr[p] -= im;
-            pi[p] += re;
-          }
-        }
-      }
+      for (uint32_t base = 0; base < n; base += m)
+        multiply_into(pr + base, pi + base, sr, si, hr + base, hi + base, m, lane);
     }
     complex_fft(product, product, n, 1);
     for (uint32_t i = 0; i < n; ++i) sum[i] += pr[i];
