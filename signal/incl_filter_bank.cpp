@@ -7,6 +7,10 @@
 #include "incl_dsp.h"
 #include "incl_utils.h"
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 constexpr uint32_t kDirectTaps = 60;  // as fft_convolve: shorter filters are summed directly
@@ -105,10 +109,35 @@ SNVL_WIDE_CLONES void fold_into(Real* __restrict fr, Real* __restrict fi, const 
   }
 }
 
+#if defined(SNVL_REAL_FLOAT) && defined(__x86_64__) && defined(__GNUC__)
+#define SNVL_WIDE_INTERLEAVE 1
+// Eight bins at a time, interleaved by shuffles, which the compiler does not
+// find on its own; the same multiplies and adds. Returns the bins done.
+__attribute__((target("avx2"))) uint32_t multiply_interleaved_wide(float* p, const float* sr, const float* si,
+                                                                   const float* hr, const float* hi, uint32_t count) {
+  uint32_t k = 0;
+  for (; k + 8 <= count; k += 8) {
+    const __m256 a = _mm256_loadu_ps(sr + k), b = _mm256_loadu_ps(si + k);
+    const __m256 c = _mm256_loadu_ps(hr + k), d = _mm256_loadu_ps(hi + k);
+    const __m256 re = _mm256_sub_ps(_mm256_mul_ps(a, c), _mm256_mul_ps(b, d));
+    const __m256 im = _mm256_add_ps(_mm256_mul_ps(a, d), _mm256_mul_ps(b, c));
+    const __m256 low = _mm256_unpacklo_ps(re, im), high = _mm256_unpackhi_ps(re, im);
+    _mm256_storeu_ps(p + 2 * k, _mm256_permute2f128_ps(low, high, 0x20));
+    _mm256_storeu_ps(p + 2 * k + 8, _mm256_permute2f128_ps(low, high, 0x31));
+  }
+  return k;
+}
+#endif
+
 // The analytic product into the transform's interleaved buffer.
-SNVL_WIDE_CLONES void multiply_interleaved(Real* __restrict p, const Real* __restrict sr, const Real* __restrict si,
-                                           const Real* __restrict hr, const Real* __restrict hi, uint32_t count) {
-  for (uint32_t k = 0; k < count; ++k) {
+void multiply_interleaved(Real* __restrict p, const Real* __restrict sr, const Real* __restrict si,
+                          const Real* __restrict hr, const Real* __restrict hi, uint32_t count) {
+  uint32_t k = 0;
+#ifdef SNVL_WIDE_INTERLEAVE
+  static const bool wide = __builtin_cpu_supports("avx2");
+  if (wide) k = multiply_interleaved_wide(p, sr, si, hr, hi, count);
+#endif
+  for (; k < count; ++k) {
     p[2 * k] = sr[k] * hr[k] - si[k] * hi[k];
     p[2 * k + 1] = sr[k] * hi[k] + si[k] * hr[k];
   }
