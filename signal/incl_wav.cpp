@@ -105,7 +105,9 @@ bool float_width(uint32_t bits) { return bits == 32 || bits == 64; }
 
 bool same_id(const uint8_t* id, const char* text) { return memcmp(id, text, 4) == 0; }
 
-WavStatus read_image(ByteSource& source, WavImage* w) {
+// Everything up to the first sample byte, where the source is left, and the
+// size of what follows the data chunk.
+WavStatus read_header(ByteSource& source, WavImage* w) {
   uint8_t b[22];
   if (!read_exact(source, w->riff_id, 4)) return WAV_TRUNCATED;
   if (!same_id(w->riff_id, "RIFF")) return WAV_NOT_SUPPORTED;
@@ -182,16 +184,22 @@ WavStatus read_image(ByteSource& source, WavImage* w) {
     }
     before_samples += w->data_size + 8;
   }
-  WavStatus status = read_block(source, w->data_size, &w->samples);
-  if (status != WAV_OK) return status;
-
   // What the RIFF size counts beyond the data chunk: other chunks, a pad byte.
   int32_t trailing = static_cast<int32_t>(w->riff_size - w->data_size - before_samples);
-  if (trailing > 0) {
-    w->trailing_size = static_cast<uint32_t>(trailing);
-    return read_block(source, w->trailing_size, &w->trailing_data);
-  }
+  if (trailing > 0) w->trailing_size = static_cast<uint32_t>(trailing);
+  // Where the length is known, a file too short for both fails before any
+  // sample is read, as reading them would fail.
+  int64_t left = bytes_left(source);
+  if (left >= 0 && static_cast<int64_t>(w->data_size) + w->trailing_size > left) return WAV_TRUNCATED;
   return WAV_OK;
+}
+
+WavStatus read_image(ByteSource& source, WavImage* w) {
+  WavStatus status = read_header(source, w);
+  if (status != WAV_OK) return status;
+  status = read_block(source, w->data_size, &w->samples);
+  if (status != WAV_OK || w->trailing_size == 0) return status;
+  return read_block(source, w->trailing_size, &w->trailing_data);
 }
 
 enum SampleKind { KIND_U8, KIND_S16, KIND_S24, KIND_S32, KIND_F32, KIND_S64, KIND_F64, KIND_NONE };
@@ -375,20 +383,28 @@ bool duplicate(const uint8_t* bytes, uint32_t n, uint8_t** out) {
 
 }  // namespace
 
-WavImage* wav_read(FILE* stream, WavStatus* status) {
+namespace {
+
+WavImage* read_with(WavStatus (*read)(ByteSource&, WavImage*), FILE* stream, WavStatus* status) {
   WavImage* image = static_cast<WavImage*>(calloc(1, sizeof(WavImage)));
   if (!image) {
     *status = WAV_OUT_OF_MEMORY;
     return nullptr;
   }
   ByteSource source{stream, ftello(stream) >= 0, {0, 0}, 0};
-  *status = read_image(source, image);
+  *status = read(source, image);
   if (*status != WAV_OK) {
     wav_free(image);
     return nullptr;
   }
   return image;
 }
+
+}  // namespace
+
+WavImage* wav_read(FILE* stream, WavStatus* status) { return read_with(read_image, stream, status); }
+
+WavImage* wav_read_header(FILE* stream, WavStatus* status) { return read_with(read_header, stream, status); }
 
 WavImage* wav_read_file(const char* path, WavStatus* status) {
   FILE* stream = fopen(path, "rb");
@@ -541,12 +557,14 @@ void wav_to_sound(const WavImage* image, SoundRecord* sound) {
 RealVector* wav_channel_to_vector(const WavImage* image, uint32_t channel) {
   uint32_t frames = channel < image->channel_count ? wav_frame_count(image) : 0;
   RealVector* v = real_vector_new(frames);
-  if (frames > 0) {
-    size_t b = wav_bytes_per_sample(image);
-    decode_samples(sample_kind(image->bits_per_sample, image->format_code), image->samples + channel * b,
-                   image->channel_count * b, frames, v->data);
-  }
+  if (frames > 0) wav_decode_channel(image, image->samples, frames, channel, v->data);
   return v;
+}
+
+void wav_decode_channel(const WavImage* image, const uint8_t* bytes, uint32_t frames, uint32_t channel, Real* out) {
+  size_t b = wav_bytes_per_sample(image);
+  decode_samples(sample_kind(image->bits_per_sample, image->format_code), bytes + channel * b,
+                 image->channel_count * b, frames, out);
 }
 
 void wav_vector_to_channel(WavImage* image, uint32_t channel, const RealVector* vector) {
