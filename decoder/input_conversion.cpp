@@ -28,7 +28,7 @@ std::string format(const char* pattern, const char* a, const char* b = nullptr, 
   return text;
 }
 
-void convert_with_ffmpeg(const char* path, SoundRecord* record) {
+void convert_with_ffmpeg(const char* path, DecimatedInput* input) {
   const char* program = settings.ffmpeg_path ? settings.ffmpeg_path : "./ffmpeg";
   // Shown to the user only; the program is started from the argument list.
   const std::string command =
@@ -44,8 +44,7 @@ void convert_with_ffmpeg(const char* path, SoundRecord* record) {
   if (!settings.silent) std::printf("******\n\n");
   if (status != 0) raise_error(5);
 
-  WavStatus read_status = 0;
-  sound_read_file(record, settings.tmp_file, &read_status);
+  const WavStatus read_status = decimated_input_read(settings.tmp_file, input);
   std::remove(settings.tmp_file);
   if (read_status != 0) raise_error(6);
 }
@@ -71,20 +70,19 @@ int run_program(const char* const* argv) {
   return WEXITSTATUS(status);
 }
 
-void read_input_audio(const char* path, SoundRecord* record) {
+void read_input_audio(const char* path, DecimatedInput* input) {
   FILE* probe = std::fopen(path, "rb");
   if (!probe) raise_error(2);
   std::fclose(probe);
 
   print_info(format("Reading input file '%s'... ", path));
-  WavStatus status = 0;
-  sound_read_file(record, path, &status);
+  const WavStatus status = decimated_input_read(path, input);
   if (status == WAV_CANNOT_OPEN) raise_error(2);
-  if (status != 0) convert_with_ffmpeg(path, record);
+  if (status != 0) convert_with_ffmpeg(path, input);
 
   if (!settings.silent) {
-    std::printf("Done [%u Hz, %u bit, %u chan, %d sec]\n", record->sample_rate, record->bits_per_sample,
-                record->channel_count, static_cast<int>(round_half_up(record->channel_count ? sound_duration(record) : 0)));
+    std::printf("Done [%u Hz, %u bit, %u chan, %d sec]\n", input->sample_rate, input->bits_per_sample,
+                input->channel_count, static_cast<int>(round_half_up(decimated_input_duration(input))));
     std::fflush(stdout);
   }
 }
