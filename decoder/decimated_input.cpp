@@ -8,6 +8,7 @@
 
 #include "incl_band_splitter.h"
 #include "incl_config.h"
+#include "incl_unusable_samples.h"
 #include "incl_utils.h"
 #include "incl_wav_stream.h"
 
@@ -63,6 +64,12 @@ std::vector<uint8_t> byte_buffer(uint64_t size) {
   }
 }
 
+// Samples no audio holds count as 0, as in a whole channel.
+void hold_unusable(Real* samples, uint32_t count) {
+  RealVector view{nullptr, nullptr, count, samples};
+  hold_unusable_samples(&view, nullptr);
+}
+
 struct StreamCloser {
   void operator()(WavStream* s) const { wav_stream_close(s); }
 };
@@ -75,8 +82,11 @@ WavStatus copy_stream(WavStream* s, DecimatedInput* in) {
     const uint32_t count = static_cast<uint32_t>(std::min<uint64_t>(kPieceSamples, in->frames - start));
     const WavStatus status = wav_stream_read(s, count, bytes.data());
     if (status != WAV_OK) return status;
-    for (uint32_t c = 0; c < in->channel_count; ++c)
-      wav_decode_channel(s->image, bytes.data(), count, c, in->channels[c]->data + start);
+    for (uint32_t c = 0; c < in->channel_count; ++c) {
+      Real* samples = in->channels[c]->data + start;
+      wav_decode_channel(s->image, bytes.data(), count, c, samples);
+      hold_unusable(samples, count);
+    }
   }
   return WAV_OK;
 }
@@ -103,6 +113,7 @@ WavStatus decimate_stream(WavStream* s, const Decimation& d, DecimatedInput* in)
     held_last = p.last;
     for (uint32_t c = 0; c < in->channel_count; ++c) {
       wav_decode_channel(s->image, window.data(), static_cast<uint32_t>(p.last - p.first), c, context->data);
+      hold_unusable(context->data, static_cast<uint32_t>(p.last - p.first));
       decimate_piece(context->data, p, d, in->channels[c]);
     }
     start = p.end;

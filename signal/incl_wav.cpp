@@ -1,10 +1,12 @@
 #include "incl_wav.h"
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdlib>
 #include <cstring>
 
+#include "incl_file_replace.h"
 #include "incl_sound_file.h"
 #include "incl_utils.h"
 
@@ -68,6 +70,9 @@ bool skip(ByteSource& source, uint32_t n) {
   return true;
 }
 
+// RIFF follows a chunk of odd size with a pad byte that its size leaves out.
+bool skip_pad(ByteSource& source, uint32_t chunk_size) { return skip(source, chunk_size & 1); }
+
 // Reads a declared number of bytes into a new buffer. A size beyond the end of
 // a seekable stream fails before anything is allocated; on other streams the
 // buffer grows only as the bytes arrive.
@@ -123,8 +128,8 @@ WavStatus read_header(ByteSource& source, WavImage* w) {
   while (!same_id(w->format_chunk_id, "fmt ")) {
     if (!read_exact(source, b, 4)) return WAV_TRUNCATED;
     uint32_t size = read_u32(b);
-    if (!skip(source, size)) return WAV_TRUNCATED;
-    before_samples += size + 8;
+    if (!skip(source, size) || !skip_pad(source, size)) return WAV_TRUNCATED;
+    before_samples += size + (size & 1) + 8;
     if (!read_exact(source, w->format_chunk_id, 4)) return WAV_TRUNCATED;
   }
 
@@ -182,7 +187,8 @@ WavStatus read_header(ByteSource& source, WavImage* w) {
     } else if (!skip(source, w->data_size)) {
       return WAV_TRUNCATED;
     }
-    before_samples += w->data_size + 8;
+    if (!skip_pad(source, w->data_size)) return WAV_TRUNCATED;
+    before_samples += w->data_size + (w->data_size & 1) + 8;
   }
   // What the RIFF size counts beyond the data chunk: other chunks, a pad byte.
   int32_t trailing = static_cast<int32_t>(w->riff_size - w->data_size - before_samples);
@@ -408,6 +414,12 @@ WavImage* wav_read_header(FILE* stream, WavStatus* status) { return read_with(re
 
 WavImage* wav_read_file(const char* path, WavStatus* status) {
   FILE* stream = fopen(path, "rb");
+  // A folder opens for reading but holds no bytes to read.
+  struct stat info;
+  if (stream && fstat(fileno(stream), &info) == 0 && S_ISDIR(info.st_mode)) {
+    fclose(stream);
+    stream = nullptr;
+  }
   if (!stream) {
     *status = WAV_CANNOT_OPEN;
     return nullptr;
@@ -458,12 +470,10 @@ WavStatus wav_write(const WavImage* w, FILE* stream) {
 }
 
 WavStatus wav_write_file(const WavImage* image, const char* path) {
-  FILE* stream = fopen(path, "wb");
-  if (!stream) return WAV_CANNOT_WRITE;
-  WavStatus status = wav_write(image, stream);
-  // The last buffered bytes reach the file only here: a full disk shows now.
-  if (fclose(stream) != 0 && status == WAV_OK) status = WAV_CANNOT_WRITE;
-  return status;
+  FileReplacement file;
+  if (!replacement_begin(&file, path, kFollowTarget)) return WAV_CANNOT_WRITE;
+  const WavStatus status = wav_write(image, file.stream);
+  return replacement_finish(&file, status == WAV_OK) ? WAV_OK : WAV_CANNOT_WRITE;
 }
 
 WavImage* wav_from_sound(const SoundRecord* sound, WavStatus* status) {

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include "incl_band_splitter.h"
 #include "incl_config.h"
 #include "incl_sound_file.h"
+#include "incl_unusable_samples.h"
 #include "input_conversion.h"
 #include "temp_dir.h"
 
@@ -45,6 +47,7 @@ void expect_whole_channel_values(const std::string& path, const DecimatedInput& 
   const RatePlan* plan = rate_plan_find(whole.sample_rate, settings.high_capacity);
   ASSERT_EQ(got.plan, plan);
   for (uint32_t c = 0; c < whole.channel_count; ++c) {
+    hold_unusable_samples(whole.channels[c], nullptr);
     RealVector* expected =
         plan->decimation >= 2 ? decimate_channel(whole.channels[c], static_cast<int32_t>(plan->processing_rate * 0.5),
                                                  whole.sample_rate, plan->decimation)
@@ -83,6 +86,30 @@ TEST_F(DecimatedInputTest, EqualsDecimatingWholeChannels) {
     decimated_input_free(&got);
     EXPECT_EQ(real_vector_live_count(), 0u);
   }
+}
+
+// Samples that no audio holds count as 0 wherever they fall, also at the
+// borders of the pieces.
+TEST_F(DecimatedInputTest, UnusableSamplesCountAsZeroAsInWholeChannels) {
+  const uint32_t n = 1200000;
+  SoundRecord sound{3, 44100, 64, 1, 0, {real_vector_new(n)}};
+  uint32_t state = 11;
+  for (uint32_t i = 0; i < n; ++i) {
+    state = state * 1664525u + 1013904223u;
+    sound.channels[0]->data[i] = (state >> 8) / 16777216.0 - 0.5;
+  }
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    uint32_t at;
+    double value;
+  } unusable[] = {{0, std::nan("")}, {1048575, inf}, {1048576, -inf}, {1044576, 1e300}, {n - 1, std::nan("")}};
+  for (const auto& u : unusable) sound.channels[0]->data[u.at] = u.value;
+  const std::string path = dir_.file("float.wav");
+  ASSERT_EQ(sound_write_file(&sound, path.c_str()), WAV_OK);
+  DecimatedInput got{};
+  ASSERT_EQ(decimated_input_read(path.c_str(), &got), WAV_OK);
+  expect_whole_channel_values(path, got);
+  for (uint32_t i = 0; i < got.length; ++i) ASSERT_TRUE(std::isfinite(got.channels[0]->data[i])) << i;
 }
 
 // The converter's output is read the same way, and deleted afterwards.
