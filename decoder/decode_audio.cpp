@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "dec_arguments.h"
 #include "decimated_input.h"
@@ -136,6 +139,13 @@ std::string slice_time_stamp(uint64_t samples, uint32_t rate) {
 }
 
 void decode_audio() {
+#ifdef __GLIBC__
+  // Vectors below a few seconds of audio are made and dropped by the thousand;
+  // keeping them in the heap for the next one spares the kernel's page faults
+  // and zeroing. Signal-sized ones still go back to the system when freed.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
   const uint32_t saved_budget = settings.sync_candidate_budget;
 
   DecimatedInput input{};
