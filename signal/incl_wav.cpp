@@ -412,7 +412,7 @@ WavImage* wav_read(FILE* stream, WavStatus* status) { return read_with(read_imag
 
 WavImage* wav_read_header(FILE* stream, WavStatus* status) { return read_with(read_header, stream, status); }
 
-WavImage* wav_read_file(const char* path, WavStatus* status) {
+FILE* wav_open_for_reading(const char* path) {
   FILE* stream = fopen(path, "rb");
   // A folder opens for reading but holds no bytes to read.
   struct stat info;
@@ -420,6 +420,11 @@ WavImage* wav_read_file(const char* path, WavStatus* status) {
     fclose(stream);
     stream = nullptr;
   }
+  return stream;
+}
+
+WavImage* wav_read_file(const char* path, WavStatus* status) {
+  FILE* stream = wav_open_for_reading(path);
   if (!stream) {
     *status = WAV_CANNOT_OPEN;
     return nullptr;

@@ -73,6 +73,8 @@ struct WavImage {
 // the status set (901 to 904) on failure; the stream is left where reading stopped.
 WavImage* wav_read(FILE* stream, WavStatus* status);
 WavImage* wav_read_file(const char* path, WavStatus* status);  // also 905
+// The path opened for binary reading; null when it cannot be, or is a folder.
+FILE* wav_open_for_reading(const char* path);
 // The header only: every field up to the first sample byte, where the stream is
 // left, and trailing_size; samples and trailing_data stay empty. On a stream
 // that can seek, a data chunk or trailing bytes that run past its end give 902

@@ -10,7 +10,7 @@ uint32_t frame_bytes(const WavImage* image) { return image->channel_count * wav_
 }  // namespace
 
 WavStream* wav_stream_open(const char* path, WavStatus* status) {
-  FILE* file = fopen(path, "rb");
+  FILE* file = wav_open_for_reading(path);
   if (!file) {
     *status = WAV_CANNOT_OPEN;
     return nullptr;

@@ -4,6 +4,7 @@
 #include "incl_wav_stream.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -77,9 +78,12 @@ TEST(WavStream, OpeningReportsWhatAWholeReadWould) {
     EXPECT_EQ(stream != nullptr, whole == WAV_OK) << c.name;
     wav_stream_close(stream);
   }
-  WavStatus status = 0;
-  EXPECT_EQ(wav_stream_open(dir.file("missing.wav").c_str(), &status), nullptr);
-  EXPECT_EQ(status, WAV_CANNOT_OPEN);
+  ASSERT_EQ(mkdir(dir.file("folder.wav").c_str(), 0700), 0);
+  for (const char* name : {"missing.wav", "folder.wav"}) {
+    WavStatus status = 0;
+    EXPECT_EQ(wav_stream_open(dir.file(name).c_str(), &status), nullptr) << name;
+    EXPECT_EQ(status, WAV_CANNOT_OPEN) << name;
+  }
 }
 
 TEST(WavStream, AFileThatShrinksAfterOpeningGivesAShortRead) {
