@@ -1,15 +1,18 @@
 #include "input_conversion.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "incl_config.h"
+#include "incl_platform.h"
 #include "incl_utils.h"
 
 extern char** environ;
@@ -28,24 +31,63 @@ std::string format(const char* pattern, const char* a, const char* b = nullptr, 
   return text;
 }
 
+// The converter's output file, created here exclusively so that no other
+// run (and no file of the user's) can be under that name. A given name must
+// be new; without one, a name of this run's own is made from the default.
+std::string new_temporary_file(const char* input) {
+  bool taken = false;
+  if (settings.tmp_file != kDefaultTmpFile) {
+    if (std::strcmp(settings.tmp_file, input) == 0 || same_existing_file(settings.tmp_file, input)) raise_error(22);
+    FILE* f = create_file_exclusively(settings.tmp_file, &taken);
+    if (!f) raise_error(taken ? kTemporaryFileExists : 5);
+    std::fclose(f);
+    return settings.tmp_file;
+  }
+  const std::string stem(kDefaultTmpFile, std::strlen(kDefaultTmpFile) - 4);  // without ".wav"
+  for (unsigned n = 0; n < 1000; ++n) {
+    const std::string name = stem + "_" + std::to_string(process_id()) + "_" + std::to_string(n) + ".wav";
+    FILE* f = create_file_exclusively(name.c_str(), &taken);
+    if (f) {
+      std::fclose(f);
+      return name;
+    }
+    if (!taken) break;
+  }
+  raise_error(5);
+}
+
 void convert_with_ffmpeg(const char* path, DecimatedInput* input) {
+  const std::string tmp = new_temporary_file(path);
   const char* program = settings.ffmpeg_path ? settings.ffmpeg_path : "./ffmpeg";
   // Shown to the user only; the program is started from the argument list.
   const std::string command =
       settings.ffmpeg_path
-          ? format("\"%s\" -i \"%s\" -y -ar 44100 -vn \"%s\"", settings.ffmpeg_path, path, settings.tmp_file)
-          : format("./ffmpeg  -i \"%s\" -y -ar 44100 -vn \"%s\"", path, settings.tmp_file);
+          ? format("\"%s\" -i \"%s\" -y -ar 44100 -vn \"%s\"", settings.ffmpeg_path, path, tmp.c_str())
+          : format("./ffmpeg  -i \"%s\" -y -ar 44100 -vn \"%s\"", path, tmp.c_str());
   print_info(format("\nAttempting to convert '%s' into wave PCM 44.1 KHz using FFmpeg\n", path));
   print_info(format("Running external command:\n   %s\n\n", command.c_str()));
   print_info("******\n");
 
-  const char* const argv[] = {program, "-i", path, "-y", "-ar", "44100", "-vn", settings.tmp_file, nullptr};
+  // A stopped run removes the file; after a failed conversion it stays.
+  remove_on_termination(tmp.c_str());
+  const char* const argv[] = {program, "-i", path, "-y", "-ar", "44100", "-vn", tmp.c_str(), nullptr};
   const int status = run_program(argv);
   if (!settings.silent) std::printf("******\n\n");
-  if (status != 0) raise_error(5);
+  if (status != 0) {
+    forget_on_termination(tmp.c_str());
+    raise_error(5);
+  }
 
-  const WavStatus read_status = decimated_input_read(settings.tmp_file, input);
-  std::remove(settings.tmp_file);
+  WavStatus read_status = 0;
+  try {
+    read_status = decimated_input_read(tmp.c_str(), input);
+  } catch (...) {
+    std::remove(tmp.c_str());  // also when memory runs out
+    forget_on_termination(tmp.c_str());
+    throw;
+  }
+  std::remove(tmp.c_str());
+  forget_on_termination(tmp.c_str());
   if (read_status != 0) raise_error(6);
 }
 
@@ -58,14 +100,30 @@ int run_program(const char* const* argv) {
   // The converter must not read the decoder's input (a terminal, or the
   // front-end's pipe).
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  // A stop between the start and the registration must not miss the child:
+  // the stopping signals wait until it is registered; the child starts with
+  // the mask of before.
+  sigset_t stopping, before;
+  sigemptyset(&stopping);
+  for (int s : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&stopping, s);
+  sigprocmask(SIG_BLOCK, &stopping, &before);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setsigmask(&attributes, &before);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
   pid_t pid = 0;
-  const int started = posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char* const*>(argv), environ);
+  const int started = posix_spawn(&pid, argv[0], &actions, &attributes, const_cast<char* const*>(argv), environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
+  if (started == 0) end_child_on_termination(pid);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
   if (started != 0) return -1;
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
+  int waited;
+  while ((waited = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
   }
+  end_child_on_termination(0);
+  if (waited < 0) return -1;
   if (!WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);
 }

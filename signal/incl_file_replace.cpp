@@ -1,30 +1,16 @@
 #include "incl_file_replace.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <climits>
 #include <csignal>
-#include <cstdlib>
+#include <cstdio>
+#include <string>
+
+#include "incl_platform.h"
 
 namespace {
 
-// A new file, created exclusively; -1 when the name exists or cannot be made.
-int create_exclusively(const std::string& path, mode_t mode) {
-  return open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-}
-
-// The file a link points to, or the path itself when it is none (or dangles).
-std::string followed(const char* path) {
-  struct stat link {};
-  if (lstat(path, &link) != 0 || !S_ISLNK(link.st_mode)) return path;
-  char* resolved = realpath(path, nullptr);
-  if (!resolved) return path;
-  std::string target = resolved;
-  free(resolved);
-  return target;
+// The process number keeps runs apart; n, files of one run.
+std::string part_name(const std::string& target, unsigned n) {
+  return target + "." + std::to_string(process_id()) + "." + std::to_string(n) + ".part";
 }
 
 }  // namespace
@@ -34,33 +20,23 @@ bool replacement_begin(FileReplacement* r, const char* target, ReplaceMode mode)
 #ifdef SIGXFSZ
   // Past a file-size limit a write then fails (and is reported) instead of
   // ending the process.
-  signal(SIGXFSZ, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
 #endif
-  r->target = mode == kFollowTarget ? followed(target) : target;
-  struct stat existing {};
-  const bool exists = (mode == kFollowTarget ? stat(r->target.c_str(), &existing) : lstat(target, &existing)) == 0;
-  if (mode == kFollowTarget && exists && !S_ISREG(existing.st_mode)) {
-    r->stream = fopen(r->target.c_str(), "wb");
+  r->target = mode == kFollowTarget ? link_target(target) : target;
+  if (mode == kFollowTarget && path_kind(r->target.c_str()) == kPathOther) {
+    r->stream = std::fopen(r->target.c_str(), "wb");
     return r->stream != nullptr;
   }
-  // A replaced file keeps its permissions; a new one gets the usual ones.
-  const bool keep = exists && S_ISREG(existing.st_mode);
-  const mode_t permissions = keep ? (existing.st_mode & 07777) : 0666;
-  for (unsigned n = 0; n < 100; ++n) {
-    const std::string name = r->target + "." + std::to_string(getpid()) + "." + std::to_string(n) + ".part";
-    const int fd = create_exclusively(name, permissions);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      return false;
-    }
-    if (keep) fchmod(fd, permissions);  // past the umask, as the old file had them
-    r->stream = fdopen(fd, "wb");
-    if (!r->stream) {
-      close(fd);
-      unlink(name.c_str());
-      return false;
-    }
+  for (unsigned n = 0; n < 1000; ++n) {
+    const std::string name = part_name(r->target, n);
+    bool taken = false;
+    r->stream = create_file_exclusively(name.c_str(), &taken);
+    if (!r->stream && taken) continue;
+    if (!r->stream) return false;
+    // A replaced file keeps its permissions.
+    if (path_kind(r->target.c_str()) == kPathRegular) copy_permissions(r->stream, r->target.c_str());
     r->temporary = name;
+    remove_on_termination(name.c_str());
     return true;
   }
   return false;
@@ -70,12 +46,13 @@ bool replacement_finish(FileReplacement* r, bool complete) {
   if (!r->stream) return false;
   // A failed write sets the stream's error flag; the last buffered bytes
   // reach the file only at the close, so a full disk may show there.
-  const bool written = !ferror(r->stream);
-  const bool closed = fclose(r->stream) == 0 && written;
+  const bool written = !std::ferror(r->stream);
+  const bool closed = std::fclose(r->stream) == 0 && written;
   r->stream = nullptr;
   if (r->temporary.empty()) return complete && closed;
-  bool done = complete && closed && rename(r->temporary.c_str(), r->target.c_str()) == 0;
-  if (!done) unlink(r->temporary.c_str());
+  const bool done = complete && closed && replace_file(r->temporary.c_str(), r->target.c_str()) == 0;
+  if (!done) std::remove(r->temporary.c_str());
+  forget_on_termination(r->temporary.c_str());
   r->temporary.clear();
   return done;
 }
