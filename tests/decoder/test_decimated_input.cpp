@@ -23,13 +23,12 @@
 #include "incl_unusable_samples.h"
 #include "input_conversion.h"
 #include "temp_dir.h"
+#include "test_random.h"
 
 namespace {
 
 class DecimatedInputTest : public ::testing::Test {
  protected:
-  void SetUp() override { settings_reset(); }
-  void TearDown() override { real_vector_registry_reset(); }
   TempDir dir_;
 };
 
@@ -93,11 +92,8 @@ TEST_F(DecimatedInputTest, EqualsDecimatingWholeChannels) {
 TEST_F(DecimatedInputTest, UnusableSamplesCountAsZeroAsInWholeChannels) {
   const uint32_t n = 1200000;
   SoundRecord sound{3, 44100, 64, 1, 0, {real_vector_new(n)}};
-  uint32_t state = 11;
-  for (uint32_t i = 0; i < n; ++i) {
-    state = state * 1664525u + 1013904223u;
-    sound.channels[0]->data[i] = (state >> 8) / 16777216.0 - 0.5;
-  }
+  TestRandom random(11);
+  for (uint32_t i = 0; i < n; ++i) sound.channels[0]->data[i] = random.centred();
   const double inf = std::numeric_limits<double>::infinity();
   const struct {
     uint32_t at;
@@ -163,11 +159,8 @@ TEST_F(DecimatedInputTest, PiecewiseDecimationMatchesTheWholeChannel) {
   };
   for (const Case& c : {Case{44100, 4, 5512, 2500003}, Case{192000, 20, 4800, 2200000}}) {
     RealVector* x = real_vector_new(c.samples);
-    uint32_t state = 7;
-    for (uint32_t i = 0; i < c.samples; ++i) {
-      state = state * 1664525u + 1013904223u;
-      x->data[i] = (state >> 8) / 8388608.0 - 1;
-    }
+    TestRandom random(7);
+    for (uint32_t i = 0; i < c.samples; ++i) x->data[i] = 2 * random.unit() - 1;
     RealVector* whole = nullptr;
     fir_decimate(x, c.cut_off, static_cast<int32_t>(c.rate), c.factor, &whole);
     RealVector* pieces = decimate_channel(x, c.cut_off, c.rate, c.factor);

@@ -30,18 +30,13 @@ struct Outcome {
 
 class DecodeAudioTest : public ::testing::Test {
  protected:
+  // Also called within a test, for a fresh run with other settings.
   void SetUp() override {
     settings_reset();
     settings.tmp_file = tmp_file_.c_str();
     payload_bytes = 4;
     result_hex[0] = '\0';
   }
-  void TearDown() override {
-    real_vector_registry_reset();
-    int_vector_registry_reset();
-    payload_search_reset();
-  }
-
   Outcome run(const std::string& path) {
     path_ = path;
     input_path = path_.c_str();
