@@ -155,6 +155,12 @@ double decimated_input_duration(const DecimatedInput* input) {
   return static_cast<double>(input->frames) / input->sample_rate;
 }
 
+uint64_t decimated_input_reading_bytes(uint32_t frame_bytes) {
+  // The frames of a piece's context, one channel of them in Real, and the
+  // filter's work on them.
+  return largest_context(1) * (frame_bytes + 4 * sizeof(Real));
+}
+
 void decimated_input_free(DecimatedInput* input) {
   for (RealVector*& channel : input->channels) real_vector_free(&channel);
 }

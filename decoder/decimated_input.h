@@ -27,6 +27,8 @@ struct DecimatedInput {
 // for the file's rate only the format is taken. Out of memory raises 1.
 WavStatus decimated_input_read(const char* path, DecimatedInput* input);
 double decimated_input_duration(const DecimatedInput* input);  // seconds at the file's rate
+// What reading holds at most beside the channels, for frames of frame_bytes.
+uint64_t decimated_input_reading_bytes(uint32_t frame_bytes);
 void decimated_input_free(DecimatedInput* input);
 
 // fir_decimate with the rate plan's cut-off of a whole channel in memory, on

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "decoder_memory.h"
 #include "incl_config.h"
 #include "incl_platform.h"
 #include "incl_utils.h"
@@ -80,6 +81,7 @@ void convert_with_ffmpeg(const char* path, DecimatedInput* input) {
 
   WavStatus read_status = 0;
   try {
+    check_decoder_memory(tmp.c_str());
     read_status = decimated_input_read(tmp.c_str(), input);
   } catch (...) {
     std::remove(tmp.c_str());  // also when memory runs out
@@ -134,6 +136,7 @@ void read_input_audio(const char* path, DecimatedInput* input) {
   std::fclose(probe);
 
   print_info(format("Reading input file '%s'... ", path));
+  check_decoder_memory(path);
   const WavStatus status = decimated_input_read(path, input);
   if (status == WAV_CANNOT_OPEN) raise_error(2);
   if (status != 0) convert_with_ffmpeg(path, input);

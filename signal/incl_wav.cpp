@@ -424,16 +424,24 @@ FILE* wav_open_for_reading(const char* path) {
   return stream;
 }
 
-WavImage* wav_read_file(const char* path, WavStatus* status) {
+namespace {
+
+WavImage* read_file(WavImage* (*read)(FILE*, WavStatus*), const char* path, WavStatus* status) {
   FILE* stream = wav_open_for_reading(path);
   if (!stream) {
     *status = WAV_CANNOT_OPEN;
     return nullptr;
   }
-  WavImage* image = wav_read(stream, status);
+  WavImage* image = read(stream, status);
   fclose(stream);
   return image;
 }
+
+}  // namespace
+
+WavImage* wav_read_file(const char* path, WavStatus* status) { return read_file(wav_read, path, status); }
+
+WavImage* wav_read_header_file(const char* path, WavStatus* status) { return read_file(wav_read_header, path, status); }
 
 WavStatus wav_write(const WavImage* w, FILE* stream) {
   uint8_t h[60];

@@ -80,6 +80,7 @@ FILE* wav_open_for_reading(const char* path);
 // that can seek, a data chunk or trailing bytes that run past its end give 902
 // here, as wav_read would.
 WavImage* wav_read_header(FILE* stream, WavStatus* status);
+WavImage* wav_read_header_file(const char* path, WavStatus* status);  // also 905
 WavStatus wav_write(const WavImage* image, FILE* stream);       // 0 or 907
 // Written beside the path and renamed over it only when complete (incl_file_replace).
 WavStatus wav_write_file(const WavImage* image, const char* path);
