@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "decoder_memory.h"
 #include "incl_config.h"
 #include "incl_platform.h"
 #include "incl_utils.h"
@@ -80,6 +81,7 @@ void convert_with_ffmpeg(const char* path, SoundRecord* record) {
 
   WavStatus read_status = 0;
   try {
+    check_decoder_memory(tmp.c_str());
     sound_read_file(record, tmp.c_str(), &read_status);
   } catch (...) {
     std::remove(tmp.c_str());  // also when memory runs out
@@ -134,6 +136,7 @@ void read_input_audio(const char* path, SoundRecord* record) {
   std::fclose(probe);
 
   print_info(format("Reading input file '%s'... ", path));
+  check_decoder_memory(path);
   WavStatus status = 0;
   sound_read_file(record, path, &status);
   if (status == WAV_CANNOT_OPEN) raise_error(2);

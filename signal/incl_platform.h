@@ -15,12 +15,15 @@
 // - same_existing_file: 1 when both paths name one existing file (also
 //   through links or different spellings of the path), 0 otherwise.
 // - process_id: this process's number.
+// - usable_memory_bytes: physical memory and swap together, or the
+//   address-space limit when one is set and lower; 0 when unknown.
 // - Termination: when the process is stopped by SIGTERM, SIGINT or SIGHUP,
 //   the child named by end_child_on_termination is ended and waited for,
 //   every file named by remove_on_termination is removed, and the process
 //   then ends by the same signal. Up to kTerminationFiles files at once.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -34,6 +37,7 @@ std::string link_target(const char* path);
 
 int same_existing_file(const char* a, const char* b);
 long process_id();
+uint64_t usable_memory_bytes();
 
 constexpr int kTerminationFiles = 4;
 void remove_on_termination(const char* path);  // longer paths are not kept
