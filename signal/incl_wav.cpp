@@ -70,8 +70,20 @@ bool skip(ByteSource& source, uint32_t n) {
   return true;
 }
 
-// RIFF follows a chunk of odd size with a pad byte that its size leaves out.
-bool skip_pad(ByteSource& source, uint32_t chunk_size) { return skip(source, chunk_size & 1); }
+// RIFF follows a chunk of odd size with a zero pad byte that its size leaves
+// out. Some writers leave the pad out; a byte that is not zero cannot be a pad
+// (chunk ids are letters), so it is handed back as the next chunk's first.
+// Returns the number of pad bytes skipped (0 or 1), or -1 at the end of the stream.
+int skip_pad(ByteSource& source, uint32_t chunk_size) {
+  if (!(chunk_size & 1)) return 0;
+  uint8_t pad;
+  if (!read_exact(source, &pad, 1)) return -1;
+  if (pad == 0) return 1;
+  source.held[1] = source.held[0];
+  source.held[0] = pad;
+  ++source.held_count;
+  return 0;
+}
 
 // Reads a declared number of bytes into a new buffer. A size beyond the end of
 // a seekable stream fails before anything is allocated; on other streams the
@@ -111,8 +123,9 @@ bool float_width(uint32_t bits) { return bits == 32 || bits == 64; }
 
 bool same_id(const uint8_t* id, const char* text) { return memcmp(id, text, 4) == 0; }
 
-// Without samples_too, reading ends at the data chunk's header.
-WavStatus read_image(ByteSource& source, WavImage* w, bool samples_too) {
+// Everything up to the first sample byte, where the source is left, and the
+// size of what follows the data chunk.
+WavStatus read_header(ByteSource& source, WavImage* w) {
   uint8_t b[22];
   if (!read_exact(source, w->riff_id, 4)) return WAV_TRUNCATED;
   if (!same_id(w->riff_id, "RIFF")) return WAV_NOT_SUPPORTED;
@@ -128,8 +141,9 @@ WavStatus read_image(ByteSource& source, WavImage* w, bool samples_too) {
   while (!same_id(w->format_chunk_id, "fmt ")) {
     if (!read_exact(source, b, 4)) return WAV_TRUNCATED;
     uint32_t size = read_u32(b);
-    if (!skip(source, size) || !skip_pad(source, size)) return WAV_TRUNCATED;
-    before_samples += size + (size & 1) + 8;
+    int pad = skip(source, size) ? skip_pad(source, size) : -1;
+    if (pad < 0) return WAV_TRUNCATED;
+    before_samples += size + pad + 8;
     if (!read_exact(source, w->format_chunk_id, 4)) return WAV_TRUNCATED;
   }
 
@@ -187,20 +201,26 @@ WavStatus read_image(ByteSource& source, WavImage* w, bool samples_too) {
     } else if (!skip(source, w->data_size)) {
       return WAV_TRUNCATED;
     }
-    if (!skip_pad(source, w->data_size)) return WAV_TRUNCATED;
-    before_samples += w->data_size + (w->data_size & 1) + 8;
+    int pad = skip_pad(source, w->data_size);
+    if (pad < 0) return WAV_TRUNCATED;
+    before_samples += w->data_size + pad + 8;
   }
-  if (!samples_too) return WAV_OK;
-  WavStatus status = read_block(source, w->data_size, &w->samples);
-  if (status != WAV_OK) return status;
-
   // What the RIFF size counts beyond the data chunk: other chunks, a pad byte.
   int32_t trailing = static_cast<int32_t>(w->riff_size - w->data_size - before_samples);
-  if (trailing > 0) {
-    w->trailing_size = static_cast<uint32_t>(trailing);
-    return read_block(source, w->trailing_size, &w->trailing_data);
-  }
+  if (trailing > 0) w->trailing_size = static_cast<uint32_t>(trailing);
+  // Where the length is known, a file too short for both fails before any
+  // sample is read, as reading them would fail.
+  int64_t left = bytes_left(source);
+  if (left >= 0 && static_cast<int64_t>(w->data_size) + w->trailing_size > left) return WAV_TRUNCATED;
   return WAV_OK;
+}
+
+WavStatus read_image(ByteSource& source, WavImage* w) {
+  WavStatus status = read_header(source, w);
+  if (status != WAV_OK) return status;
+  status = read_block(source, w->data_size, &w->samples);
+  if (status != WAV_OK || w->trailing_size == 0) return status;
+  return read_block(source, w->trailing_size, &w->trailing_data);
 }
 
 enum SampleKind { KIND_U8, KIND_S16, KIND_S24, KIND_S32, KIND_F32, KIND_S64, KIND_F64, KIND_NONE };
@@ -386,14 +406,14 @@ bool duplicate(const uint8_t* bytes, uint32_t n, uint8_t** out) {
 
 namespace {
 
-WavImage* read_stream(FILE* stream, WavStatus* status, bool samples_too) {
+WavImage* read_with(WavStatus (*read)(ByteSource&, WavImage*), FILE* stream, WavStatus* status) {
   WavImage* image = static_cast<WavImage*>(calloc(1, sizeof(WavImage)));
   if (!image) {
     *status = WAV_OUT_OF_MEMORY;
     return nullptr;
   }
   ByteSource source{stream, ftello(stream) >= 0, {0, 0}, 0};
-  *status = read_image(source, image, samples_too);
+  *status = read(source, image);
   if (*status != WAV_OK) {
     wav_free(image);
     return nullptr;
@@ -401,7 +421,13 @@ WavImage* read_stream(FILE* stream, WavStatus* status, bool samples_too) {
   return image;
 }
 
-WavImage* read_file(const char* path, WavStatus* status, bool samples_too) {
+}  // namespace
+
+WavImage* wav_read(FILE* stream, WavStatus* status) { return read_with(read_image, stream, status); }
+
+WavImage* wav_read_header(FILE* stream, WavStatus* status) { return read_with(read_header, stream, status); }
+
+FILE* wav_open_for_reading(const char* path) {
   FILE* stream = fopen(path, "rb");
   // A folder opens for reading but holds no bytes to read.
   struct stat info;
@@ -409,22 +435,27 @@ WavImage* read_file(const char* path, WavStatus* status, bool samples_too) {
     fclose(stream);
     stream = nullptr;
   }
+  return stream;
+}
+
+namespace {
+
+WavImage* read_file(WavImage* (*read)(FILE*, WavStatus*), const char* path, WavStatus* status) {
+  FILE* stream = wav_open_for_reading(path);
   if (!stream) {
     *status = WAV_CANNOT_OPEN;
     return nullptr;
   }
-  WavImage* image = read_stream(stream, status, samples_too);
+  WavImage* image = read(stream, status);
   fclose(stream);
   return image;
 }
 
 }  // namespace
 
-WavImage* wav_read(FILE* stream, WavStatus* status) { return read_stream(stream, status, true); }
+WavImage* wav_read_file(const char* path, WavStatus* status) { return read_file(wav_read, path, status); }
 
-WavImage* wav_read_file(const char* path, WavStatus* status) { return read_file(path, status, true); }
-
-WavImage* wav_read_header_file(const char* path, WavStatus* status) { return read_file(path, status, false); }
+WavImage* wav_read_header_file(const char* path, WavStatus* status) { return read_file(wav_read_header, path, status); }
 
 WavStatus wav_write(const WavImage* w, FILE* stream) {
   uint8_t h[60];
@@ -559,18 +590,30 @@ void wav_to_sound(const WavImage* image, SoundRecord* sound) {
   sound->bits_per_sample = image->bits_per_sample;
   sound->channel_count = channels;
   sound->channel_mask = image->channel_mask;
-  for (uint32_t c = 0; c < channels; ++c) sound->channels[c] = wav_channel_to_vector(image, c);
+  // All channels a stretch of frames at a time, so that the file's bytes pass
+  // through the cache once rather than once per channel. Every sample is decoded.
+  const uint32_t frames = wav_frame_count(image);
+  for (uint32_t c = 0; c < channels; ++c) sound->channels[c] = real_vector_new_unset(frames);
+  const size_t frame_bytes = static_cast<size_t>(image->channel_count) * wav_bytes_per_sample(image);
+  const uint32_t stretch = 16384;
+  for (uint32_t done = 0; done < frames; done += stretch) {
+    const uint32_t m = frames - done < stretch ? frames - done : stretch;
+    for (uint32_t c = 0; c < channels; ++c)
+      wav_decode_channel(image, image->samples + done * frame_bytes, m, c, sound->channels[c]->data + done);
+  }
 }
 
 RealVector* wav_channel_to_vector(const WavImage* image, uint32_t channel) {
   uint32_t frames = channel < image->channel_count ? wav_frame_count(image) : 0;
   RealVector* v = real_vector_new(frames);
-  if (frames > 0) {
-    size_t b = wav_bytes_per_sample(image);
-    decode_samples(sample_kind(image->bits_per_sample, image->format_code), image->samples + channel * b,
-                   image->channel_count * b, frames, v->data);
-  }
+  if (frames > 0) wav_decode_channel(image, image->samples, frames, channel, v->data);
   return v;
+}
+
+void wav_decode_channel(const WavImage* image, const uint8_t* bytes, uint32_t frames, uint32_t channel, Real* out) {
+  size_t b = wav_bytes_per_sample(image);
+  decode_samples(sample_kind(image->bits_per_sample, image->format_code), bytes + channel * b,
+                 image->channel_count * b, frames, out);
 }
 
 void wav_vector_to_channel(WavImage* image, uint32_t channel, const RealVector* vector) {

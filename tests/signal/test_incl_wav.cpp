@@ -173,11 +173,13 @@ TEST_F(Wav, OtherChunksAreSkippedAndChunksAfterTheDataKept) {
 }
 
 // An odd-sized chunk is followed by a pad byte that its size leaves out; the
-// data chunk comes after it, from a file or from a pipe alike.
+// data chunk comes after it, from a file or from a pipe alike. A writer that
+// leaves the pad out is read as well: the next chunk's id follows at once.
 TEST_F(Wav, PadByteAfterAnOddChunkIsSkipped) {
   WavFormat f = {1, 1, 16, 16, 0, 0, 8000};
   Bytes data = chunk("data", {0x00, 0x40, 0x00, 0xC0});  // 0.5, -0.5
-  Bytes odd = chunk("LIST", {7, 7, 7, 7, 7});
+  Bytes unpadded = chunk("LIST", {7, 7, 7, 7, 7});
+  Bytes odd = unpadded;
   odd.push_back(0);
   struct Case {
     const char* name;
@@ -187,6 +189,8 @@ TEST_F(Wav, PadByteAfterAnOddChunkIsSkipped) {
       {"before fmt", {odd, fmt_chunk(f), data}},
       {"between fmt and data", {fmt_chunk(f), odd, data}},
       {"twice, around fact", {fmt_chunk(f), odd, fact_chunk(2), odd, data}},
+      {"unpadded before fmt", {unpadded, fmt_chunk(f), data}},
+      {"unpadded between fmt and data", {fmt_chunk(f), unpadded, fact_chunk(2), unpadded, data}},
   };
   for (const Case& c : cases) {
     for (bool piped : {false, true}) {
@@ -428,6 +432,31 @@ TEST_F(Wav, FileTruncatedAtAnyOffsetIsTruncated) {
       WavStatus status;
       wav_free(read_stream(pipe_stream(prefix), &status));
       ASSERT_EQ(status, WAV_TRUNCATED) << "piped prefix of " << n << " bytes";
+    }
+  }
+}
+
+// The header alone gives the status of the whole read on a stream that can
+// seek, truncations included, and stops at the first sample byte.
+TEST_F(Wav, HeaderReadGivesTheStatusOfTheWholeRead) {
+  for (const Bytes& file : valid_files()) {
+    for (size_t n = 0; n <= file.size(); ++n) {
+      const Bytes prefix(file.begin(), file.begin() + n);
+      FILE* stream = memory_stream(prefix);
+      WavStatus status;
+      WavImage* header = wav_read_header(stream, &status);
+      ASSERT_EQ(status, read_status(prefix)) << "prefix of " << n << " bytes";
+      if (header) {
+        WavImage* whole = read_bytes(prefix, &status);
+        EXPECT_EQ(header->samples, nullptr);
+        EXPECT_EQ(header->trailing_data, nullptr);
+        EXPECT_EQ(header->trailing_size, whole->trailing_size);
+        EXPECT_EQ(header->data_size, whole->data_size);
+        EXPECT_EQ(fgetc(stream), whole->samples[0]);
+        wav_free(whole);
+      }
+      fclose(stream);
+      wav_free(header);
     }
   }
 }
