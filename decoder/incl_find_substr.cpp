@@ -584,9 +584,7 @@ int candidate_validate(CandidateTable* table, const int32_t* row, int odd_word) 
 bool candidate_sure(const Candidate& e) {
   const double vote_limit =
       e.vote_expected_errors < kFewExpectedErrors ? kMaxVoteRivalOddsOfFewErrors : kMaxVoteRivalOdds;
-  if (!(e.vote_rival_odds < vote_limit)) return false;
-  return e.vote_expected_errors < kMaxVoteExpectedErrors ||
-         (e.expected_errors < kMaxExpectedErrors && e.rival_odds < kMaxRivalOdds);
+  return e.vote_rival_odds < vote_limit && e.vote_expected_errors < kMaxVoteExpectedErrors;
 }
 
 namespace {

@@ -29,21 +29,17 @@ constexpr uint32_t kCandidateHexSize = 2 * 120 + 2;
 // An entry is sure when by the votes alone its rivals' odds stay under
 // kMaxVoteRivalOdds (or under kMaxVoteRivalOddsOfFewErrors for a row expected
 // to hold fewer than kFewExpectedErrors wrong positions: from few copies even
-// a clean word has rivals in some doubt), and when its row is expected to
-// hold fewer than kMaxVoteExpectedErrors wrong positions by the votes, or,
-// weighed with the confidences of the received entries, fewer than
-// kMaxExpectedErrors with rivals' odds under kMaxRivalOdds. A text is in too
-// much doubt to be a result unless one of its entries is sure, and unless no
-// other text of the table is close to it: named as the likeliest rival of one
-// of its entries with odds of at least kCloseRivalOdds. Rival odds are counted
-// up to kRivalOddsCounted (by the votes alone, up to
-// kMaxVoteRivalOddsOfFewErrors).
+// a clean word has rivals in some doubt) and its row is expected to hold
+// fewer than kMaxVoteExpectedErrors wrong positions. A text is in too much
+// doubt to be a result unless one of its entries is sure, and unless no other
+// text of the table is close to it: named as the likeliest rival of one of its
+// entries, weighed with the confidences of the received entries, with odds of
+// at least kCloseRivalOdds. Rival odds are counted up to kRivalOddsCounted
+// (by the votes alone, up to kMaxVoteRivalOddsOfFewErrors).
 constexpr double kMaxVoteRivalOdds = 1e-4;
 constexpr double kFewExpectedErrors = 0.3;
 constexpr double kMaxVoteRivalOddsOfFewErrors = 5e-4;
 constexpr double kMaxVoteExpectedErrors = 1.5;
-constexpr double kMaxExpectedErrors = 3.0;
-constexpr double kMaxRivalOdds = 3e-4;
 constexpr double kRivalOddsCounted = 1.0;
 constexpr double kCloseRivalOdds = 0.1;
 

@@ -480,25 +480,24 @@ TEST_F(PayloadSearch, ARowIsAResultOnlyWhenNoNearbyWordExplainsTheRowsAsWell) {
     Candidate& e = t.entries[t.count++];
     e.score = 0.4;
     e.symbols = int_vector_new(1);
-    e.rival_odds = rival_odds;
-    e.expected_errors = expected_errors;
-    e.vote_expected_errors = kMaxVoteExpectedErrors;  // the confidences decide
+    e.rival_odds = e.vote_rival_odds = rival_odds;
+    e.expected_errors = e.vote_expected_errors = expected_errors;
     std::snprintf(e.likeliest_rival.hex, sizeof e.likeliest_rival.hex, "%s", rival_odds > 0 ? "EE" : "");
     e.likeliest_rival.odds = rival_odds;
     std::snprintf(e.hex, sizeof e.hex, "%s", hex);
   };
-  const double r = kMaxRivalOdds, x = kMaxExpectedErrors;
+  const double r = kMaxVoteRivalOdds, x = kMaxVoteExpectedErrors, doubtful = 2 * kMaxVoteRivalOddsOfFewErrors;
   CandidateTable from{};
-  entry(table, "AA", 2 * r, x / 10);  // in doubt: takes the doubt of the sure entry
+  entry(table, "AA", doubtful, x / 10);  // in doubt: takes the doubt of the sure entry
   entry(table, "BB", r / 10, x / 2);  // sure: keeps its own
-  entry(table, "DD", 2 * r, x / 10);  // in doubt, and so is the other: stays
+  entry(table, "DD", doubtful, x / 10);  // in doubt, and so is the other: stays
   entry(from, "AA", r / 2, x / 2);
   entry(from, "BB", r / 2, x / 10);
   entry(from, "DD", r / 10, 2 * x);
   entry(from, "CC", r / 3, x / 3);
   candidate_table_merge(&table, &from);
   ASSERT_EQ(texts(), (std::vector<std::string>{"AA", "BB", "DD", "CC"}));
-  const double expected[][2] = {{r / 2, x / 2}, {r / 10, x / 2}, {2 * r, x / 10}, {r / 3, x / 3}};
+  const double expected[][2] = {{r / 2, x / 2}, {r / 10, x / 2}, {doubtful, x / 10}, {r / 3, x / 3}};
   for (uint32_t i = 0; i < 4; i++) {
     EXPECT_EQ(table.entries[i].rival_odds, expected[i][0]) << table.entries[i].hex;
     EXPECT_EQ(table.entries[i].expected_errors, expected[i][1]) << table.entries[i].hex;

@@ -106,9 +106,10 @@ TEST_F(ResultSelection, TakesSureOrClearWinners) {
 }
 
 TEST_F(ResultSelection, TheWinnerMustBeInLittleDoubt) {
-  // Doubt levels: rival odds and expected errors below or at the limits, and
-  // the likeliest rival each entry names with its odds.
-  const double low = kMaxRivalOdds / 2, high = kMaxRivalOdds, few = kMaxExpectedErrors / 2, many = kMaxExpectedErrors;
+  // Doubt levels by the votes: rival odds and expected errors below or at the
+  // limits, and the likeliest rival each entry names with its odds.
+  const double low = kMaxVoteRivalOdds / 2, high = kMaxVoteRivalOdds;
+  const double few = (kFewExpectedErrors + kMaxVoteExpectedErrors) / 2, many = kMaxVoteExpectedErrors;
   const double near = kCloseRivalOdds, far = kCloseRivalOdds / 2;
   struct Entry {
     const char* hex;
@@ -117,8 +118,6 @@ TEST_F(ResultSelection, TheWinnerMustBeInLittleDoubt) {
     double expected_errors;
     const char* rival = "";
     double rival_at = 0;
-    double vote_rival_odds = 0;  // by the votes alone
-    double vote_expected_errors = kMaxVoteExpectedErrors;  // the confidences decide
   };
   struct Case {
     const char* what;
@@ -148,18 +147,9 @@ TEST_F(ResultSelection, TheWinnerMustBeInLittleDoubt) {
        {{"AAAA", 0.45, low, few}, {"AAAA", 0.40, high, few, "CCCC", near}}, "AAAA"},
       {"another text that names the winner as its rival does not matter",
        {{"AAAA", 0.45, low, few}, {"BBBB", 0.30, high, few, "AAAA", 0.5}}, "AAAA"},
-      // The votes alone must leave the rivals unlikely: the confidences alone
-      // were fooled by wrong rows.
-      {"the votes alone may vouch when they leave few positions in doubt",
-       {{"AAAA", 0.45, high, many, "", 0, 0, kMaxVoteExpectedErrors / 2}}, "AAAA"},
-      {"sure by the confidences, not by the votes alone",
-       {{"AAAA", 0.45, low, few, "", 0, kMaxVoteRivalOdds, kFewExpectedErrors}}, ""},
-      {"by the votes, a row with very few doubtful positions may have likelier rivals",
-       {{"AAAA", 0.45, low, few, "", 0, (kMaxVoteRivalOdds + kMaxVoteRivalOddsOfFewErrors) / 2,
-         kFewExpectedErrors / 2}},
-       "AAAA"},
-      {"but not beyond their own limit",
-       {{"AAAA", 0.45, low, few, "", 0, kMaxVoteRivalOddsOfFewErrors, kFewExpectedErrors / 2}}, ""},
+      {"a row with very few doubtful positions may have likelier rivals",
+       {{"AAAA", 0.45, (kMaxVoteRivalOdds + kMaxVoteRivalOddsOfFewErrors) / 2, kFewExpectedErrors / 2}}, "AAAA"},
+      {"but not beyond their own limit", {{"AAAA", 0.45, kMaxVoteRivalOddsOfFewErrors, kFewExpectedErrors / 2}}, ""},
   };
   settings.min_score[2] = 0.30;
   settings.stop_score[2] = 0.50;
@@ -169,12 +159,10 @@ TEST_F(ResultSelection, TheWinnerMustBeInLittleDoubt) {
       Candidate& e = table.entries[table.count++];
       e.score = entry.score;
       e.symbols = int_vector_new(3);
-      e.rival_odds = entry.rival_odds;
-      e.expected_errors = entry.expected_errors;
+      e.vote_rival_odds = entry.rival_odds;
+      e.vote_expected_errors = entry.expected_errors;
       std::snprintf(e.likeliest_rival.hex, sizeof e.likeliest_rival.hex, "%s", entry.rival);
       e.likeliest_rival.odds = entry.rival_at;
-      e.vote_rival_odds = entry.vote_rival_odds;
-      e.vote_expected_errors = entry.vote_expected_errors;
       std::snprintf(e.hex, sizeof e.hex, "%s", entry.hex);
     }
   };
