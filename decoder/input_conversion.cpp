@@ -1,18 +1,11 @@
 #include "input_conversion.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <string>
 
 #include "incl_config.h"
+#include "incl_platform.h"
 #include "incl_utils.h"
-
-extern char** environ;
 
 namespace {
 
@@ -51,25 +44,6 @@ void convert_with_ffmpeg(const char* path, SoundRecord* record) {
 }
 
 }  // namespace
-
-int run_program(const char* const* argv) {
-  std::fflush(stdout);
-  posix_spawn_file_actions_t actions;
-  if (posix_spawn_file_actions_init(&actions) != 0) return -1;
-  // The converter must not read the decoder's input (a terminal, or the
-  // front-end's pipe).
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  pid_t pid = 0;
-  const int started = posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char* const*>(argv), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (started != 0) return -1;
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
-  }
-  if (!WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
 
 void read_input_audio(const char* path, SoundRecord* record) {
   FILE* probe = std::fopen(path, "rb");
