@@ -2,6 +2,8 @@
 // check with its exit status and message, and the lines at the end of a run.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <set>
 #include <string>
@@ -9,8 +11,10 @@
 
 #include "cli_args.h"
 #include "cli_texts.h"
+#include "generated_audio.h"
 #include "run_process.h"
 #include "temp_dir.h"
+#include "tested_programs.h"
 
 namespace {
 
@@ -24,7 +28,7 @@ using cli_texts::error_line;
 ProcessResult run_dec(const Args& args, const std::string& dir = "") {
   ProcessOptions options;
   options.working_dir = dir;
-  return run_process(SNVL_DEC_PATH, args, options);
+  return run_tested(tested_dec(), args, options);
 }
 
 // Codes that main raises itself: a run that passes the checks ends otherwise.
@@ -150,7 +154,7 @@ TEST(DecoderCli, RandomArgumentVectorsEndCleanly) {
   for (int round = 0; round < 60; ++round) {
     Args args = cli_args::random_arguments(random, pieces);
     args.push_back("-ffmpeg_path=/nonexistent/ffmpeg");  // a made-up converter path never runs anything
-    cli_args::expect_clean_end(run_process(SNVL_DEC_PATH, args, options), args);
+    cli_args::expect_clean_end(run_tested(tested_dec(), args, options), args);
   }
 }
 
@@ -188,10 +192,56 @@ TEST(DecoderCli, FindsThePayloadTheEmbedderWasGiven) {
   const std::string input = dir.file("in.wav");
   const std::string marked = dir.file("marked.wav");
   ASSERT_EQ(run_process(SNVL_MAKE_SAMPLE_PATH, {input, "-seconds=20"}).exit_code, 0);
-  ProcessResult enc = run_process(SNVL_ENC_PATH, {input, marked, "0x12ab", "-silent"});
+  ProcessResult enc = run_tested(tested_enc(), {input, marked, "0x12ab", "-silent"});
   ProcessResult dec = run_dec({marked, "2", "-silent"}, dir.path());
   if (core_missing(enc) || core_missing(dec)) GTEST_SKIP() << "embedding or decoding core not built";
   ASSERT_EQ(enc.exit_code, 0) << enc.output;
   EXPECT_EQ(dec.exit_code, 0);
   EXPECT_EQ(dec.output.rfind("Found watermark: 0x12AB (", 0), 0u) << dec.output;
+}
+
+// Input that is no WAV file goes through the converter named by the path
+// switch, here the stand-in built with the programs under test. The
+// converter's path, the input's and the temporary file's arrive as single
+// arguments whatever blanks, quotes and backslashes they hold (the stand-in
+// lists what it received), and the temporary file is gone afterwards.
+TEST(DecoderCli, ConvertsThroughTheNamedConverter) {
+  TempDir dir;
+  const std::string folder = dir.file("my files");
+  std::filesystem::create_directory(folder);
+  const std::string wav = dir.file("in.wav");
+  const std::string marked = dir.file("marked.wav");
+  ASSERT_EQ(run_process(SNVL_MAKE_SAMPLE_PATH, {wav, "-seconds=20"}).exit_code, 0);
+  ASSERT_EQ(run_process(SNVL_ENC_PATH, {wav, marked, "0x5a3c", "-silent"}).exit_code, 0);
+  // The stand-in's own input format: a WAV file whose RIFF tag reads SNVX.
+  const std::string hidden = folder + "/marked copy.dat";
+  std::vector<unsigned char> bytes = read_file_bytes(marked);
+  ASSERT_GT(bytes.size(), 44u);
+  std::copy_n("SNVX", 4, bytes.begin());
+  std::ofstream(hidden, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                 static_cast<std::streamsize>(bytes.size()));
+  const std::string notes = folder + "/notes.txt";
+  std::ofstream(notes) << "not audio\n";
+
+  struct Case {
+    std::string input, tmp;
+    int code;
+  };
+  const Case cases[] = {
+      {hidden, folder + "/tmp out.wav", 0},
+      {notes, folder + "/tmp out.wav", 5},                // the converter fails
+      {notes, folder + "/odd \\\"name\" \\\\", 5},  // backslashes before a quote and at the end
+  };
+  for (const Case& c : cases) {
+    const Args args = {c.input, "2", "-silent", "-ffmpeg_path=" + tested_converter(), "-tmp_file=" + c.tmp};
+    ProcessResult r = run_dec(args, dir.path());
+    EXPECT_EQ(r.exit_code, c.code) << describe(args) << r.output;
+    const std::string received = "arg<-i>\narg<" + c.input + ">\narg<-y>\narg<-ar>\narg<44100>\narg<-vn>\narg<" +
+                                 c.tmp + ">\n";
+    EXPECT_EQ(r.output.rfind(received, 0), 0u) << describe(args) << r.output;
+    if (c.code == 0) {
+      EXPECT_EQ(r.output.substr(received.size()).rfind("Found watermark: 0x5A3C (", 0), 0u) << r.output;
+    }
+    EXPECT_FALSE(std::filesystem::exists(c.tmp)) << c.tmp;
+  }
 }
