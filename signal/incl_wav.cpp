@@ -1,5 +1,6 @@
 #include "incl_wav.h"
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdlib>
@@ -68,6 +69,9 @@ bool skip(ByteSource& source, uint32_t n) {
   return true;
 }
 
+// RIFF follows a chunk of odd size with a pad byte that its size leaves out.
+bool skip_pad(ByteSource& source, uint32_t chunk_size) { return skip(source, chunk_size & 1); }
+
 // Reads a declared number of bytes into a new buffer. A size beyond the end of
 // a seekable stream fails before anything is allocated; on other streams the
 // buffer grows only as the bytes arrive.
@@ -121,8 +125,8 @@ WavStatus read_image(ByteSource& source, WavImage* w) {
   while (!same_id(w->format_chunk_id, "fmt ")) {
     if (!read_exact(source, b, 4)) return WAV_TRUNCATED;
     uint32_t size = read_u32(b);
-    if (!skip(source, size)) return WAV_TRUNCATED;
-    before_samples += size + 8;
+    if (!skip(source, size) || !skip_pad(source, size)) return WAV_TRUNCATED;
+    before_samples += size + (size & 1) + 8;
     if (!read_exact(source, w->format_chunk_id, 4)) return WAV_TRUNCATED;
   }
 
@@ -180,7 +184,8 @@ WavStatus read_image(ByteSource& source, WavImage* w) {
     } else if (!skip(source, w->data_size)) {
       return WAV_TRUNCATED;
     }
-    before_samples += w->data_size + 8;
+    if (!skip_pad(source, w->data_size)) return WAV_TRUNCATED;
+    before_samples += w->data_size + (w->data_size & 1) + 8;
   }
   WavStatus status = read_block(source, w->data_size, &w->samples);
   if (status != WAV_OK) return status;
@@ -392,6 +397,12 @@ WavImage* wav_read(FILE* stream, WavStatus* status) {
 
 WavImage* wav_read_file(const char* path, WavStatus* status) {
   FILE* stream = fopen(path, "rb");
+  // A folder opens for reading but holds no bytes to read.
+  struct stat info;
+  if (stream && fstat(fileno(stream), &info) == 0 && S_ISDIR(info.st_mode)) {
+    fclose(stream);
+    stream = nullptr;
+  }
   if (!stream) {
     *status = WAV_CANNOT_OPEN;
     return nullptr;

@@ -84,6 +84,15 @@ TEST_F(DecodeAudioTest, AMissingFileFailsBeforeAnythingIsPrinted) {
   EXPECT_EQ(o.output, "");
 }
 
+// A folder cannot be read; it never goes to the converter.
+TEST_F(DecodeAudioTest, AFolderCannotBeRead) {
+  const std::string folder = dir_.file("folder.wav");
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  const Outcome o = run(folder);
+  EXPECT_EQ(o.code, 2u);
+  EXPECT_EQ(o.output, reading(folder));
+}
+
 TEST_F(DecodeAudioTest, InputChecksInTheirOrder) {
   struct Case {
     std::string options;

@@ -327,6 +327,7 @@ TEST_F(EncodeAudio, ErrorsInTheirOrder) {
       {"same name in other case, even when missing", file("missing.wav"), file("MISSING.WAV"), {}, 22},
       {"two names of one file", good, dir + "/./good.wav", {}, 22},
       {"missing input", file("missing.wav"), file("o.wav"), {}, 2},
+      {"a folder as input", dir, file("o.wav"), {}, 2},
       {"not a wave file", file("text.wav"), file("o.wav"), {}, 27},
       {"file ends inside the data", file("cut.wav"), file("o.wav"), {}, 27},
       {"11025 Hz in high capacity", rate11025, file("o.wav"), {"-high_capacity"}, 14},

@@ -174,6 +174,35 @@ TEST_F(Wav, OtherChunksAreSkippedAndChunksAfterTheDataKept) {
   wav_free(image);
 }
 
+// An odd-sized chunk is followed by a pad byte that its size leaves out; the
+// data chunk comes after it, from a file or from a pipe alike.
+TEST_F(Wav, PadByteAfterAnOddChunkIsSkipped) {
+  WavFormat f = {1, 1, 16, 16, 0, 0, 8000};
+  Bytes data = chunk("data", {0x00, 0x40, 0x00, 0xC0});  // 0.5, -0.5
+  Bytes odd = chunk("LIST", {7, 7, 7, 7, 7});
+  odd.push_back(0);
+  struct Case {
+    const char* name;
+    std::vector<Bytes> chunks;
+  };
+  const Case cases[] = {
+      {"before fmt", {odd, fmt_chunk(f), data}},
+      {"between fmt and data", {fmt_chunk(f), odd, data}},
+      {"twice, around fact", {fmt_chunk(f), odd, fact_chunk(2), odd, data}},
+  };
+  for (const Case& c : cases) {
+    for (bool piped : {false, true}) {
+      Bytes file = riff_file(c.chunks);
+      WavStatus status;
+      WavImage* image = read_stream(piped ? pipe_stream(file) : memory_stream(file), &status);
+      ASSERT_EQ(status, WAV_OK) << c.name << (piped ? " piped" : "");
+      EXPECT_EQ(channel(image, 0), (std::vector<Real>{0.5, -0.5})) << c.name;
+      EXPECT_EQ(image->trailing_size, 0u) << c.name;
+      wav_free(image);
+    }
+  }
+}
+
 TEST_F(Wav, NonSeekableStreamsReadAlike) {
   // A 16-byte fmt chunk makes the reader give back the two bytes it took for cb_size.
   for (uint32_t fmt_size : {16u, 18u, 40u}) {
@@ -474,8 +503,10 @@ TEST_F(Wav, DeclaredSizesBeyondAPipeAreTruncated) {
 
 TEST_F(Wav, OpenAndWriteFailures) {
   WavStatus status;
-  EXPECT_EQ(wav_read_file(temp_path("missing.wav").c_str(), &status), nullptr);
-  EXPECT_EQ(status, WAV_CANNOT_OPEN);
+  for (const char* name : {"missing.wav", ""}) {  // "" is the test's folder itself
+    EXPECT_EQ(wav_read_file(temp_path(name).c_str(), &status), nullptr) << name;
+    EXPECT_EQ(status, WAV_CANNOT_OPEN) << name;
+  }
   WavImage* image = read_bytes(pcm_file(), &status);
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(wav_write_file(image, temp_path("no/such/folder.wav").c_str()), WAV_CANNOT_WRITE);
