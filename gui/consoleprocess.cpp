@@ -4,7 +4,6 @@
 #include <QFileInfo>
 #include <QMetaMethod>
 #include <QStringList>
-#include <cmath>
 
 #ifdef Q_OS_WIN
 #include <QProcessEnvironment>
@@ -15,10 +14,7 @@
 #endif
 
 #include "appglobals.h"
-
-namespace {
-const double kEpsilon = 1e-10;
-}
+#include "sharedoptions.h"
 
 ConsoleProcess::ConsoleProcess(const QString& name64, const QString& name32, QObject* parent)
     : QProcess(parent) {
@@ -66,9 +62,8 @@ void ConsoleProcess::connectNotify(const QMetaMethod& signal) {
 QString ConsoleProcess::modeSwitches() const {
   QString switches;
   if (highCapacity) switches += " -high_capacity";
-  if (std::fabs(density - 1.0) > kEpsilon) switches += " -density=" + formatNumber(density);
-  const double defaultAggressiveness = highCapacity ? 1.0 : 1.5;
-  if (std::fabs(aggressiveness - defaultAggressiveness) > kEpsilon)
+  if (!sameOptionValue(density, kDensityDefault)) switches += " -density=" + formatNumber(density);
+  if (!sameOptionValue(aggressiveness, defaultAggressiveness(highCapacity)))
     switches += " -aggressiveness=" + formatNumber(aggressiveness);
   return switches;
 }
@@ -79,12 +74,13 @@ void ConsoleProcess::setHighCapacity(bool HighCapacity) {
 }
 
 void ConsoleProcess::setDensity(double NewDensity) {
-  if (NewDensity >= 0.5 && NewDensity <= 1.5) density = NewDensity;
+  if (NewDensity >= kDensityMinimum && NewDensity <= kDensityMaximum) density = NewDensity;
   createCommandLine();
 }
 
 void ConsoleProcess::setAggressiveness(double NewAggressiveness) {
-  if (NewAggressiveness >= 1.0 && NewAggressiveness <= 3.0) aggressiveness = NewAggressiveness;
+  if (NewAggressiveness >= kAggressivenessMinimum && NewAggressiveness <= kAggressivenessMaximum)
+    aggressiveness = NewAggressiveness;
   createCommandLine();
 }
 

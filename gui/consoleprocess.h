@@ -5,6 +5,8 @@
 #include <QProcess>
 #include <QString>
 
+#include "sharedoptions.h"
+
 class ConsoleProcess : public QProcess {
   Q_OBJECT
 
@@ -43,8 +45,8 @@ class ConsoleProcess : public QProcess {
   void startCommandLine();
 
   bool highCapacity = false;
-  double density = 1.0;
-  double aggressiveness = 1.5;
+  double density = kDensityDefault;
+  double aggressiveness = kAggressivenessNormalDefault;
   QString program;
   QString commandLine;
   bool programMissing = false;

@@ -3,13 +3,10 @@
 #include <cmath>
 
 #include "appglobals.h"
+#include "sharedoptions.h"
 
-#ifdef Q_OS_WIN
-DecoderProcess::DecoderProcess(QObject* parent) : ConsoleProcess("/snvl_dec_x64.exe", "/snvl_dec.exe", parent) {
-#else
 DecoderProcess::DecoderProcess(QObject* parent)
-    : ConsoleProcess("/snvl_dec_linux_x64", "/snvl_dec_linux_x86", parent) {
-#endif
+    : ConsoleProcess("/" SNVL_DEC_NAME_64, "/" SNVL_DEC_NAME_32, parent) {
   setWatermarkedFile(QString());
   setWatermarkLenght(1);
 }
@@ -29,8 +26,7 @@ void DecoderProcess::setWatermarkedFile(QString FileName) {
 }
 
 void DecoderProcess::setWatermarkLenght(int WatermarkLenght) {
-  const int largest = highCapacity ? 4 * MaxWatermarkLenght : MaxWatermarkLenght;
-  if (WatermarkLenght >= 1 && WatermarkLenght <= largest) watermarkLenght = WatermarkLenght;
+  if (WatermarkLenght >= 1 && WatermarkLenght <= largestPayloadBytes(highCapacity)) watermarkLenght = WatermarkLenght;
   createCommandLine();
 }
 

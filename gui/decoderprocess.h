@@ -2,6 +2,7 @@
 #pragma once
 
 #include "consoleprocess.h"
+#include "sharedoptions.h"
 
 class DecoderProcess : public ConsoleProcess {
   Q_OBJECT
@@ -11,7 +12,7 @@ class DecoderProcess : public ConsoleProcess {
   Q_ENUM(DecoderStatus)
 
   // Largest expected payload size in normal mode; four times as much in high-capacity mode.
-  static const int MaxWatermarkLenght = 30;
+  static const int MaxWatermarkLenght = kNormalPayloadBytes;
   // Matches the decoder's result line; the first capture is the payload.
   static const QString& getWatermarkRegExpString();
 

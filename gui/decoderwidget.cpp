@@ -1,6 +1,5 @@
 #include "decoderwidget.h"
 
-#include <QApplication>
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QDir>
@@ -12,21 +11,16 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
-#include <QStyle>
 #include <QTextEdit>
-#include <cmath>
 
 #include "appglobals.h"
 #include "doublelineedit.h"
 #include "doubleslider.h"
 #include "filelineedit.h"
+#include "sharedoptions.h"
 #include "tabcontrols.h"
 
 namespace {
-QPushButton* folderButton(QWidget* parent) {
-  return new QPushButton(QApplication::style()->standardIcon(QStyle::SP_DirOpenIcon), QString(), parent);
-}
-
 QString defaultFFmpegPath() {
 #ifdef Q_OS_WIN
   return QDir::toNativeSeparators(applicationDir + "/ffmpeg.exe");
@@ -48,9 +42,8 @@ DecoderWidget::DecoderWidget(QWidget* parent) : QWidget(parent) {
   decodeButton->setEnabled(false);
   decodeButton->setToolTip(tr("Start processing (becomes active only when watermarked filename and watermarking "
                               "payload size are specified)."));
+  // Connected before the window's run slot, so the box's text reaches the driver first.
   connect(decodeButton, &QPushButton::clicked, this, &DecoderWidget::setProcessCommandLine);
-  if (parent && parent->parentWidget())
-    connect(decodeButton, SIGNAL(clicked()), parent->parentWidget(), SLOT(decode()));
   layout->addWidget(decodeButton);
 
   statusLabel = new QLabel(this);
@@ -79,23 +72,13 @@ DecoderWidget::~DecoderWidget() {
 }
 
 void DecoderWidget::createWatermarkedFile(QBoxLayout* layout) {
-  QLabel* label = new QLabel(tr("Watermarked audio file - choose or drag and drop here") + ":", this);
   watermarkedFileEdit = new FileLineEdit(this, true);
   watermarkedFileEdit->setObjectName("watermarkedFileEdit");
-  watermarkedFileButton = folderButton(this);
-  label->setBuddy(watermarkedFileEdit);
+  watermarkedFileButton = addPathRow(layout, this, tr("Watermarked audio file - choose or drag and drop here") + ":",
+                                     watermarkedFileEdit, tr("Path to audio file to extract watermark from."));
   connect(watermarkedFileButton, &QPushButton::clicked, this, &DecoderWidget::watermarkedFileBrowse);
   connect(watermarkedFileEdit, &QLineEdit::textChanged, pDecoderProcess, &DecoderProcess::setWatermarkedFile);
   watermarkedFileEdit->setText(readSettingString("Decoder/WatermarkedFile"));
-  const QString tip = tr("Path to audio file to extract watermark from.");
-  for (QWidget* w : {static_cast<QWidget*>(label), static_cast<QWidget*>(watermarkedFileEdit),
-                     static_cast<QWidget*>(watermarkedFileButton)})
-    w->setToolTip(tip);
-  layout->addWidget(label);
-  QHBoxLayout* row = new QHBoxLayout;
-  row->addWidget(watermarkedFileEdit);
-  row->addWidget(watermarkedFileButton);
-  layout->addLayout(row);
 }
 
 void DecoderWidget::createWatermarkLenght(QBoxLayout* layout) {
@@ -150,10 +133,7 @@ void DecoderWidget::createDensitySlider(QBoxLayout* layout) {
   const QString tip = tr("Watermarking density setting that has been used for watermarking\n(to detect and extract "
                          "watermark you should specify exactly the same density value\nthat was used at the "
                          "encoding stage).");
-  addDoubleControls(layout, detailsWidget, tr("Watermarking density ") + tr("(default %1)").arg(fixedNumber(1.0, 1)),
-                    tip, 2, 0.5, 1.5, densitySlider, densityEdit);
-  densitySlider->setObjectName("densitySlider");
-  densityEdit->setObjectName("densityEdit");
+  addDensityControls(layout, detailsWidget, tip, densitySlider, densityEdit);
   connect(densityEdit, &DoubleLineEdit::valueChanged, this, &DecoderWidget::changeDensity);
   connect(densitySlider, &DoubleSlider::valueChanged, this, &DecoderWidget::changeDensity);
 }
@@ -162,12 +142,7 @@ void DecoderWidget::createAggressivenessSlider(QBoxLayout* layout) {
   const QString tip = tr("Watermarking aggressiveness setting that has been used for watermarking\n(to detect and "
                          "extract watermark you should specify exactlythe same aggressiveness value\nthat was used "
                          "at the encoding stage).");
-  addDoubleControls(layout, detailsWidget,
-                    tr("Watermarking aggressiveness ") + tr("(default %1 in 'normal' mode and %2 in 'high capacity')")
-                                                             .arg(fixedNumber(1.5, 1), fixedNumber(1.0, 1)),
-                    tip, 1, 1.0, 3.0, aggressivenessSlider, aggressivenessEdit);
-  aggressivenessSlider->setObjectName("aggressivenessSlider");
-  aggressivenessEdit->setObjectName("aggressivenessEdit");
+  addAggressivenessControls(layout, detailsWidget, tip, aggressivenessSlider, aggressivenessEdit);
   connect(aggressivenessEdit, &DoubleLineEdit::valueChanged, this, &DecoderWidget::changeAggressiveness);
   connect(aggressivenessSlider, &DoubleSlider::valueChanged, this, &DecoderWidget::changeAggressiveness);
 }
@@ -214,24 +189,15 @@ void DecoderWidget::createTimeStretchAndFastScan(QBoxLayout* layout) {
 }
 
 void DecoderWidget::createFFmpegPath(QBoxLayout* layout) {
-  QLabel* label = new QLabel(tr("Full path to FFmpeg") + ":", detailsWidget);
   FFmpegPathEdit = new QLineEdit(detailsWidget);
   FFmpegPathEdit->setObjectName("FFmpegPathEdit");
-  FFmpegPathButton = folderButton(detailsWidget);
-  label->setBuddy(FFmpegPathEdit);
+  FFmpegPathButton =
+      addPathRow(layout, detailsWidget, tr("Full path to FFmpeg") + ":", FFmpegPathEdit,
+                 tr("Full path to FFmpeg executable including file name.\nSNVL decoder will run FFmpeg using the "
+                    "specified string to convert files (when needed)."));
   connect(FFmpegPathButton, &QPushButton::clicked, this, &DecoderWidget::FFmpegPathBrowse);
   connect(FFmpegPathEdit, &QLineEdit::textChanged, pDecoderProcess, &DecoderProcess::setFFmpegPath);
   FFmpegPathEdit->setText(readSettingString("Decoder/FFmpegPath", defaultFFmpegPath()));
-  const QString tip = tr("Full path to FFmpeg executable including file name.\nSNVL decoder will run FFmpeg using the "
-                         "specified string to convert files (when needed).");
-  for (QWidget* w : {static_cast<QWidget*>(label), static_cast<QWidget*>(FFmpegPathEdit),
-                     static_cast<QWidget*>(FFmpegPathButton)})
-    w->setToolTip(tip);
-  layout->addWidget(label);
-  QHBoxLayout* row = new QHBoxLayout;
-  row->addWidget(FFmpegPathEdit);
-  row->addWidget(FFmpegPathButton);
-  layout->addLayout(row);
 }
 
 bool DecoderWidget::checkFFmpegPath() {
@@ -254,20 +220,17 @@ void DecoderWidget::toggleDetails() {
 
 void DecoderWidget::setHighCapacity(bool HighCapacity) {
   highCapacityBox->setChecked(HighCapacity);
-  const int largest = HighCapacity ? 4 * DecoderProcess::MaxWatermarkLenght : DecoderProcess::MaxWatermarkLenght;
   // Lowers a size above the new maximum first, while the driver still accepts the old range.
-  watermarkLenghtBox->setRange(1, largest);
+  watermarkLenghtBox->setRange(1, largestPayloadBytes(HighCapacity));
   const double aggressiveness = aggressivenessEdit->value();
-  if (HighCapacity && std::fabs(aggressiveness - 1.5) < 1e-10)
-    changeAggressiveness(1.0);
-  else if (!HighCapacity && std::fabs(aggressiveness - 1.0) < 1e-10)
-    changeAggressiveness(1.5);
+  const double forMode = aggressivenessForMode(aggressiveness, HighCapacity);
+  if (forMode != aggressiveness) changeAggressiveness(forMode);
   pDecoderProcess->setHighCapacity(HighCapacity);
   pSettings->setValue("HighCapacity", HighCapacity);
 }
 
 void DecoderWidget::changeWatermarkLenght(uint Lenght) {
-  watermarkLenghtBox->setValue(static_cast<int>(qMin<uint>(Lenght, 4u * DecoderProcess::MaxWatermarkLenght)));
+  watermarkLenghtBox->setValue(static_cast<int>(qMin<uint>(Lenght, kHighCapacityPayloadBytes)));
 }
 
 void DecoderWidget::changeDensity(double Density) {

@@ -24,6 +24,9 @@ class DecoderWidget : public QWidget {
   explicit DecoderWidget(QWidget* parent);
   ~DecoderWidget() override;
 
+  // The Decode button, for the window to connect to its run slot.
+  QPushButton* startButton() const { return decodeButton; }
+
   // True when the FFmpeg field is empty or names an existing executable file.
   bool checkFFmpegPath();
 

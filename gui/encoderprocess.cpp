@@ -2,12 +2,8 @@
 
 #include "appglobals.h"
 
-#ifdef Q_OS_WIN
-EncoderProcess::EncoderProcess(QObject* parent) : ConsoleProcess("/snvl_enc_x64.exe", "/snvl_enc.exe", parent) {
-#else
 EncoderProcess::EncoderProcess(QObject* parent)
-    : ConsoleProcess("/snvl_enc_linux_x64", "/snvl_enc_linux_x86", parent) {
-#endif
+    : ConsoleProcess("/" SNVL_ENC_NAME_64, "/" SNVL_ENC_NAME_32, parent) {
   setInputFile(QString());
   setOutputFile(QString());
   setWatermark(QString());

@@ -1,6 +1,5 @@
 #include "encoderwidget.h"
 
-#include <QApplication>
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QDir>
@@ -11,24 +10,19 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QSettings>
-#include <QStyle>
 #include <QTextEdit>
-#include <cmath>
 
 #include "appglobals.h"
 #include "doublelineedit.h"
 #include "doubleslider.h"
 #include "enterastextdialog.h"
 #include "filelineedit.h"
+#include "sharedoptions.h"
 #include "tabcontrols.h"
 
 namespace {
-const int kNormalDigits = 2 * 30;
-const int kHighCapacityDigits = 2 * 120;
-
-QPushButton* folderButton(QWidget* parent) {
-  return new QPushButton(QApplication::style()->standardIcon(QStyle::SP_DirOpenIcon), QString(), parent);
-}
+const int kNormalDigits = 2 * kNormalPayloadBytes;
+const int kHighCapacityDigits = 2 * kHighCapacityPayloadBytes;
 }  // namespace
 
 EncoderWidget::EncoderWidget(QWidget* parent) : QWidget(parent) {
@@ -44,10 +38,8 @@ EncoderWidget::EncoderWidget(QWidget* parent) : QWidget(parent) {
   encodeButton->setEnabled(false);
   encodeButton->setToolTip(tr("Start processing (becomes active only when input, output filename and "
                               "watermarking payload are specified)."));
-  // The box's text reaches the driver before the window starts the run.
+  // Connected before the window's run slot, so the box's text reaches the driver first.
   connect(encodeButton, &QPushButton::clicked, this, &EncoderWidget::setProcessCommandLine);
-  if (parent && parent->parentWidget())
-    connect(encodeButton, SIGNAL(clicked()), parent->parentWidget(), SLOT(encode()));
   layout->addWidget(encodeButton);
   statusLabel = new QLabel(this);
   statusLabel->setObjectName("statusLabel");
@@ -74,47 +66,27 @@ EncoderWidget::~EncoderWidget() {
 }
 
 void EncoderWidget::createInputFile(QBoxLayout* layout) {
-  QLabel* label = new QLabel(tr("Input audio file (wave PCM) - choose or drag and drop here") + ":", this);
   inputFileEdit = new FileLineEdit(this, true);
   inputFileEdit->setObjectName("inputFileEdit");
-  inputFileButton = folderButton(this);
-  label->setBuddy(inputFileEdit);
+  inputFileButton = addPathRow(
+      layout, this, tr("Input audio file (wave PCM) - choose or drag and drop here") + ":", inputFileEdit,
+      tr("Path to audio file to be watermarked. The file should be\nstandard wave (.wav) PCM file, with sampling "
+         "rates between\n 8 and 192 KHz, and amplitude resolution of 8/16/24/32/64 bits."));
   connect(inputFileButton, &QPushButton::clicked, this, &EncoderWidget::inputFileBrowse);
   connect(inputFileEdit, &QLineEdit::textChanged, pEncoderProcess, &EncoderProcess::setInputFile);
   inputFileEdit->setText(readSettingString("Encoder/InputFile"));
   // Connected after the restore, so that a restored input proposes no output.
   connect(inputFileEdit, &FileLineEdit::fileNameDroped, this, &EncoderWidget::autosetOutputFileName);
-  const QString tip = tr("Path to audio file to be watermarked. The file should be\nstandard wave (.wav) PCM file, "
-                         "with sampling rates between\n 8 and 192 KHz, and amplitude resolution of 8/16/24/32/64 "
-                         "bits.");
-  for (QWidget* w : {static_cast<QWidget*>(label), static_cast<QWidget*>(inputFileEdit),
-                     static_cast<QWidget*>(inputFileButton)})
-    w->setToolTip(tip);
-  layout->addWidget(label);
-  QHBoxLayout* row = new QHBoxLayout;
-  row->addWidget(inputFileEdit);
-  row->addWidget(inputFileButton);
-  layout->addLayout(row);
 }
 
 void EncoderWidget::createOutputFile(QBoxLayout* layout) {
-  QLabel* label = new QLabel(tr("Output audio file") + ":", this);
   outputFileEdit = new FileLineEdit(this, false);
   outputFileEdit->setObjectName("outputFileEdit");
-  outputFileButton = folderButton(this);
-  label->setBuddy(outputFileEdit);
+  outputFileButton = addPathRow(layout, this, tr("Output audio file") + ":", outputFileEdit,
+                                tr("Path to output (watermarked) file to be created."));
   connect(outputFileButton, &QPushButton::clicked, this, &EncoderWidget::outputFileBrowse);
   connect(outputFileEdit, &QLineEdit::textChanged, pEncoderProcess, &EncoderProcess::setOutputFile);
   outputFileEdit->setText(readSettingString("Encoder/OutputFile"));
-  const QString tip = tr("Path to output (watermarked) file to be created.");
-  for (QWidget* w : {static_cast<QWidget*>(label), static_cast<QWidget*>(outputFileEdit),
-                     static_cast<QWidget*>(outputFileButton)})
-    w->setToolTip(tip);
-  layout->addWidget(label);
-  QHBoxLayout* row = new QHBoxLayout;
-  row->addWidget(outputFileEdit);
-  row->addWidget(outputFileButton);
-  layout->addLayout(row);
 }
 
 void EncoderWidget::installWatermarkValidator(int digits) {
@@ -194,11 +166,8 @@ void EncoderWidget::createDensitySlider(QBoxLayout* layout) {
          "of successful watermark extraction from a signal\nof certain duration. Denser watermarking can be "
          "achieved by specifying lower values for the 'density'\nparameter. For example, -density=%1. The default "
          "value of density is %2.")
-          .arg(fixedNumber(0.75, 2), fixedNumber(1.0, 1));
-  addDoubleControls(layout, detailsWidget, tr("Watermarking density ") + tr("(default %1)").arg(fixedNumber(1.0, 1)),
-                    tip, 2, 0.5, 1.5, densitySlider, densityEdit);
-  densitySlider->setObjectName("densitySlider");
-  densityEdit->setObjectName("densityEdit");
+          .arg(fixedNumber(0.75, 2), fixedNumber(kDensityDefault, 1));
+  addDensityControls(layout, detailsWidget, tip, densitySlider, densityEdit);
   connect(densityEdit, &DoubleLineEdit::valueChanged, this, &EncoderWidget::changeDensity);
   connect(densitySlider, &DoubleSlider::valueChanged, this, &EncoderWidget::changeDensity);
 }
@@ -210,37 +179,23 @@ void EncoderWidget::createAggressivenessSlider(QBoxLayout* layout) {
          "the 'aggressiveness'' parameter.\nFor example, -aggressiveness=%1. The default value of aggressiveness is "
          "%2 in\n'normal' operating mode which provides over-air transducing robust watermarking.\nIts default "
          "value in 'high capacity' mode is %3.")
-          .arg(fixedNumber(1.875, 1), fixedNumber(1.5, 1), fixedNumber(1.0, 1));
-  addDoubleControls(layout, detailsWidget,
-                    tr("Watermarking aggressiveness ") + tr("(default %1 in 'normal' mode and %2 in 'high capacity')")
-                                                             .arg(fixedNumber(1.5, 1), fixedNumber(1.0, 1)),
-                    tip, 1, 1.0, 3.0, aggressivenessSlider, aggressivenessEdit);
-  aggressivenessSlider->setObjectName("aggressivenessSlider");
-  aggressivenessEdit->setObjectName("aggressivenessEdit");
+          .arg(fixedNumber(1.875, 1), fixedNumber(kAggressivenessNormalDefault, 1),
+               fixedNumber(kAggressivenessHighCapacityDefault, 1));
+  addAggressivenessControls(layout, detailsWidget, tip, aggressivenessSlider, aggressivenessEdit);
   connect(aggressivenessEdit, &DoubleLineEdit::valueChanged, this, &EncoderWidget::changeAggressiveness);
   connect(aggressivenessSlider, &DoubleSlider::valueChanged, this, &EncoderWidget::changeAggressiveness);
 }
 
 void EncoderWidget::createCacheDir(QBoxLayout* layout) {
-  QLabel* label = new QLabel(tr("Cache directory") + ":", detailsWidget);
   cacheDirEdit = new QLineEdit(detailsWidget);
   cacheDirEdit->setObjectName("cacheDirEdit");
-  cacheDirButton = folderButton(detailsWidget);
-  label->setBuddy(cacheDirEdit);
+  cacheDirButton = addPathRow(layout, detailsWidget, tr("Cache directory") + ":", cacheDirEdit,
+                              tr("Specify path to folder where intermediate encoder data can be stored for future "
+                                 "re-use.\nThis feature significantly increases the watermarking speed for "
+                                 "repetitive watermarking of the same files."));
   connect(cacheDirButton, &QPushButton::clicked, this, &EncoderWidget::cacheDirBrowse);
   connect(cacheDirEdit, &QLineEdit::textChanged, pEncoderProcess, &EncoderProcess::setCacheDir);
   cacheDirEdit->setText(readSettingString("Encoder/CacheDir"));
-  const QString tip = tr("Specify path to folder where intermediate encoder data can be stored for future "
-                         "re-use.\nThis feature significantly increases the watermarking speed for repetitive "
-                         "watermarking of the same files.");
-  for (QWidget* w : {static_cast<QWidget*>(label), static_cast<QWidget*>(cacheDirEdit),
-                     static_cast<QWidget*>(cacheDirButton)})
-    w->setToolTip(tip);
-  layout->addWidget(label);
-  QHBoxLayout* row = new QHBoxLayout;
-  row->addWidget(cacheDirEdit);
-  row->addWidget(cacheDirButton);
-  layout->addLayout(row);
 }
 
 void EncoderWidget::showDetails(bool show) {
@@ -265,10 +220,8 @@ void EncoderWidget::setHighCapacity(bool HighDensity) {
     installWatermarkValidator(kNormalDigits);
   }
   const double aggressiveness = aggressivenessEdit->value();
-  if (HighDensity && std::fabs(aggressiveness - 1.5) < 1e-10)
-    changeAggressiveness(1.0);
-  else if (!HighDensity && std::fabs(aggressiveness - 1.0) < 1e-10)
-    changeAggressiveness(1.5);
+  const double forMode = aggressivenessForMode(aggressiveness, HighDensity);
+  if (forMode != aggressiveness) changeAggressiveness(forMode);
   pEncoderProcess->setHighCapacity(HighDensity);
   pSettings->setValue("HighCapacity", HighDensity);
 }
@@ -327,7 +280,7 @@ void EncoderWidget::updateStatusLabel(EncoderProcess::EncoderStatus Status) {
 void EncoderWidget::capitalizeWatermark(QString Watermark) { watermarkEdit->setText(Watermark.toUpper()); }
 
 void EncoderWidget::EnterAsText() {
-  EnterAsTextDialog* dialog = new EnterAsTextDialog(highCapacityCheckBox->isChecked() ? 120 : 30, this);
+  EnterAsTextDialog* dialog = new EnterAsTextDialog(largestPayloadBytes(highCapacityCheckBox->isChecked()), this);
   connect(dialog, &EnterAsTextDialog::HEXGenerated, watermarkEdit, &QLineEdit::setText);
   connect(dialog, &EnterAsTextDialog::numOfBytesChanged, this, &EncoderWidget::watermarkLenghtChanged);
   dialog->exec();

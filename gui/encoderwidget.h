@@ -22,6 +22,9 @@ class EncoderWidget : public QWidget {
   explicit EncoderWidget(QWidget* parent);
   ~EncoderWidget() override;
 
+  // The Encode button, for the window to connect to its run slot.
+  QPushButton* startButton() const { return encodeButton; }
+
  signals:
   void detailsShown(bool shown);
   void highCapacityChanged(bool HighCapacity);

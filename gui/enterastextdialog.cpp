@@ -160,6 +160,11 @@ void EnterAsTextDialog::createTranslationTableWidgets(QBoxLayout* layout) {
   symbolsLabel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   symbolsLabel->setWordWrap(true);
   symbolsLabel->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
+  // Plain text, so that "<", "=" and ">" of the 7-bit alphabet are shown and not read as markup.
+  symbolsLabel->setTextFormat(Qt::PlainText);
+  QFont bold = symbolsLabel->font();
+  bold.setBold(true);
+  symbolsLabel->setFont(bold);
   layout->addWidget(symbolsLabel);
   connect(translationTableBox, qOverload<int>(&QComboBox::currentIndexChanged), this,
           &EnterAsTextDialog::onTranslationTableSelected);
@@ -217,9 +222,9 @@ void EnterAsTextDialog::doesNotFitWarning(int n, int table) {
 }
 
 void EnterAsTextDialog::showTranslationTable(int table) {
-  QString text = "<b>&lt;space&gt;";
+  QString text = "<space>";
   for (char c : TextTranslationTables[table]) text += QLatin1Char(c) + QString("  ");
-  symbolsLabel->setText(text + "</b>");
+  symbolsLabel->setText(text);
 }
 
 void EnterAsTextDialog::generateHEX(QString text) {

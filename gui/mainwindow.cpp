@@ -19,6 +19,8 @@
 #include "encoderprocess.h"
 #include "encoderwidget.h"
 #include "runresults.h"
+#include "scrollingtabpage.h"
+#include "sharedoptions.h"
 
 MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
   // The tabs connect their fields to the drivers, so the drivers come first.
@@ -34,8 +36,8 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
   encoderWidget->setObjectName("encoderWidget");
   decoderWidget = new DecoderWidget(tabWidget);
   decoderWidget->setObjectName("decoderWidget");
-  tabWidget->addTab(encoderWidget, tr("Encoder"));
-  tabWidget->addTab(decoderWidget, tr("Decoder"));
+  tabWidget->addTab(new ScrollingTabPage(encoderWidget, tabWidget), tr("Encoder"));
+  tabWidget->addTab(new ScrollingTabPage(decoderWidget, tabWidget), tr("Decoder"));
   tabWidget->setTabToolTip(0, tr("Choose program operating mode."));
   tabWidget->setTabToolTip(1, tr("Choose program operating mode."));
 
@@ -61,20 +63,26 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
   connect(pEncoderProcess, &QProcess::errorOccurred, this, &MainWindow::onEncoderError);
   connect(pDecoderProcess, &QProcess::errorOccurred, this, &MainWindow::onDecoderError);
   connect(encoderWidget, &EncoderWidget::watermarkLenghtChanged, decoderWidget, &DecoderWidget::changeWatermarkLenght);
+  // Each tab has already connected its button to its own setProcessCommandLine(), which so runs first.
+  connect(encoderWidget->startButton(), &QPushButton::clicked, this, &MainWindow::encode);
+  connect(decoderWidget->startButton(), &QPushButton::clicked, this, &MainWindow::decode);
 
   QStyle* appStyle = QApplication::style();
   aboutButton = new QPushButton(appStyle->standardIcon(QStyle::SP_MessageBoxQuestion), tr("About"), this);
+  aboutButton->setObjectName("aboutButton");
   connect(aboutButton, &QPushButton::clicked, this, &MainWindow::about);
   helpButton = new QPushButton(appStyle->standardIcon(QStyle::SP_DialogHelpButton), tr("Help"), this);
+  helpButton->setObjectName("helpButton");
   connect(helpButton, &QPushButton::clicked, this, &MainWindow::help);
   quitButton = new QPushButton(appStyle->standardIcon(QStyle::SP_DialogCloseButton), tr("Quit"), this);
+  quitButton->setObjectName("quitButton");
   connect(quitButton, &QPushButton::clicked, this, &QWidget::close);
 
   QVBoxLayout* tabLayout = new QVBoxLayout;
   tabLayout->addWidget(tabWidget);
   QVBoxLayout* logColumn = new QVBoxLayout;
   logColumn->addWidget(logLabel);
-  logColumn->addWidget(outputLog);
+  logColumn->addWidget(outputLog, 1);
   QVBoxLayout* buttonColumn = new QVBoxLayout;
   buttonColumn->addStretch();
   buttonColumn->addWidget(aboutButton);
@@ -85,7 +93,8 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
   bottomRow->addLayout(buttonColumn);
   QVBoxLayout* outerLayout = new QVBoxLayout;
   outerLayout->addLayout(tabLayout);
-  outerLayout->addLayout(bottomRow);
+  // The log takes whatever height the tabs leave.
+  outerLayout->addLayout(bottomRow, 1);
   setLayout(outerLayout);
 }
 
@@ -119,7 +128,7 @@ void MainWindow::initHighCapacity() {
 }
 
 void MainWindow::initDensity() {
-  const double density = readSettingDouble("Density", 1.0);
+  const double density = readSettingDouble("Density", kDensityDefault);
   encoderWidget->changeDensity(density);
   decoderWidget->changeDensity(density);
   connect(encoderWidget, &EncoderWidget::densityChanged, decoderWidget, &DecoderWidget::changeDensity);
@@ -127,7 +136,7 @@ void MainWindow::initDensity() {
 }
 
 void MainWindow::initAggressiveness() {
-  const double aggressiveness = readSettingDouble("Aggressiveness", 1.5);
+  const double aggressiveness = readSettingDouble("Aggressiveness", kAggressivenessNormalDefault);
   encoderWidget->changeAggressiveness(aggressiveness);
   decoderWidget->changeAggressiveness(aggressiveness);
   connect(encoderWidget, &EncoderWidget::aggressivenessChanged, decoderWidget, &DecoderWidget::changeAggressiveness);

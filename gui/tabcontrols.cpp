@@ -5,12 +5,14 @@
 #include <QCoreApplication>
 #include <QIcon>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QTextEdit>
 
 #include "doublelineedit.h"
 #include "doubleslider.h"
+#include "sharedoptions.h"
 
 QString fixedNumber(double value, int decimals) { return QString("%1").arg(value, 1, 'f', decimals); }
 
@@ -39,6 +41,42 @@ void addDoubleControls(QBoxLayout* layout, QWidget* parent, const QString& label
   layout->addLayout(row);
 }
 
+void addDensityControls(QBoxLayout* layout, QWidget* parent, const QString& toolTip, DoubleSlider*& slider,
+                        DoubleLineEdit*& edit) {
+  const QString label = QCoreApplication::translate("Tabs", "Watermarking density ") +
+                        QCoreApplication::translate("Tabs", "(default %1)").arg(fixedNumber(kDensityDefault, 1));
+  addDoubleControls(layout, parent, label, toolTip, kDensityDecimals, kDensityMinimum, kDensityMaximum, slider, edit);
+  slider->setObjectName("densitySlider");
+  edit->setObjectName("densityEdit");
+}
+
+void addAggressivenessControls(QBoxLayout* layout, QWidget* parent, const QString& toolTip, DoubleSlider*& slider,
+                               DoubleLineEdit*& edit) {
+  const QString label =
+      QCoreApplication::translate("Tabs", "Watermarking aggressiveness ") +
+      QCoreApplication::translate("Tabs", "(default %1 in 'normal' mode and %2 in 'high capacity')")
+          .arg(fixedNumber(kAggressivenessNormalDefault, 1), fixedNumber(kAggressivenessHighCapacityDefault, 1));
+  addDoubleControls(layout, parent, label, toolTip, kAggressivenessDecimals, kAggressivenessMinimum,
+                    kAggressivenessMaximum, slider, edit);
+  slider->setObjectName("aggressivenessSlider");
+  edit->setObjectName("aggressivenessEdit");
+}
+
+QPushButton* addPathRow(QBoxLayout* layout, QWidget* parent, const QString& labelText, QLineEdit* edit,
+                        const QString& toolTip) {
+  QLabel* label = new QLabel(labelText, parent);
+  QPushButton* button = new QPushButton(QApplication::style()->standardIcon(QStyle::SP_DirOpenIcon), QString(), parent);
+  label->setBuddy(edit);
+  for (QWidget* w : {static_cast<QWidget*>(label), static_cast<QWidget*>(edit), static_cast<QWidget*>(button)})
+    w->setToolTip(toolTip);
+  layout->addWidget(label);
+  QHBoxLayout* row = new QHBoxLayout;
+  row->addWidget(edit);
+  row->addWidget(button);
+  layout->addLayout(row);
+  return button;
+}
+
 void applyDetailsVisibility(QPushButton* detailsButton, QWidget* detailsWidget, bool show) {
   static const QIcon moreIcon = QApplication::style()->standardIcon(QStyle::SP_ArrowDown);
   static const QIcon lessIcon = QApplication::style()->standardIcon(QStyle::SP_ArrowUp);
@@ -60,6 +98,7 @@ QTextEdit* createCommandLineEdit(QWidget* parent) {
   edit->setAcceptRichText(false);
   edit->setWordWrapMode(QTextOption::WrapAnywhere);
   edit->setReadOnly(false);
+  edit->setTabChangesFocus(true);
   edit->setMinimumHeight(60);
   edit->setMaximumHeight(60);
   return edit;

@@ -6,6 +6,7 @@
 class DoubleLineEdit;
 class DoubleSlider;
 class QBoxLayout;
+class QLineEdit;
 class QPushButton;
 class QTextEdit;
 class QWidget;
@@ -19,7 +20,18 @@ QString statusLabelText(const QString& text);
 // the tool tip goes on all three.
 void addDoubleControls(QBoxLayout* layout, QWidget* parent, const QString& labelText, const QString& toolTip,
                        int decimals, double minimum, double maximum, DoubleSlider*& slider, DoubleLineEdit*& edit);
+// The density controls of a tab: "densitySlider" and "densityEdit" over the shared range.
+void addDensityControls(QBoxLayout* layout, QWidget* parent, const QString& toolTip, DoubleSlider*& slider,
+                        DoubleLineEdit*& edit);
+// The aggressiveness controls of a tab: "aggressivenessSlider" and "aggressivenessEdit".
+void addAggressivenessControls(QBoxLayout* layout, QWidget* parent, const QString& toolTip, DoubleSlider*& slider,
+                               DoubleLineEdit*& edit);
+// A label over a path field and a folder button beside it (the field is the label's buddy);
+// the tool tip goes on all three. Returns the button, for the caller's browse slot.
+QPushButton* addPathRow(QBoxLayout* layout, QWidget* parent, const QString& labelText, QLineEdit* edit,
+                        const QString& toolTip);
 // The More/Less options button and the visibility of the optional parameters.
 void applyDetailsVisibility(QPushButton* detailsButton, QWidget* detailsWidget, bool show);
-// The editable command-line box: wraps anywhere, exactly 60 pixels high.
+// The editable command-line box: wraps anywhere, exactly 60 pixels high. Tab and Shift+Tab move
+// the focus on, as in every other field, instead of typing a tab into the command.
 QTextEdit* createCommandLineEdit(QWidget* parent);

@@ -1,5 +1,6 @@
 // The text-to-payload dialog: conversions, restored state, refused changes and its settings.
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSettings>
 #include <QSignalSpy>
@@ -47,6 +48,7 @@ class DialogTests : public QObject {
   void refusedChanges();
   void restoredTextThatDoesNotFit();
   void closingReportsByteCountAndStoresState();
+  void symbolListShowsEveryCharacter();
 };
 
 void DialogTests::conversions_data() {
@@ -208,6 +210,23 @@ void DialogTests::closingReportsByteCountAndStoresState() {
   QCOMPARE(stored.value("EnterAsText/Text").toString(), QString("Hi!"));
   QCOMPARE(stored.value("EnterAsText/NumOfBytes").toInt(), 6);
   QCOMPARE(stored.value("EnterAsText/TranslationTable").toInt(), 2);
+}
+
+void DialogTests::symbolListShowsEveryCharacter() {
+  TestApplicationDir dir;
+  storeDialogState(30, 0, "");
+  EnterAsTextDialog dialog(30, nullptr);
+  QLabel* symbols = dialog.findChild<QLabel*>("symbolsLabel");
+  // Shown as plain text: markup characters of the 7-bit alphabet must not vanish into tags.
+  QCOMPARE(symbols->textFormat(), Qt::PlainText);
+  QVERIFY(symbols->font().bold());
+  for (int table = 0; table < 3; ++table) {
+    DialogParts(dialog).table->setCurrentIndex(table);
+    QString expected = "<space>";
+    for (char c : TextTranslationTables[table]) expected += QLatin1Char(c) + QString("  ");
+    QCOMPARE(symbols->text(), expected);
+  }
+  QVERIFY(symbols->text().contains("<  =  >"));
 }
 
 QTEST_MAIN(DialogTests)

@@ -14,6 +14,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTest>
 #include <QTextEdit>
 #include <QUrl>
@@ -103,6 +104,9 @@ class WindowTests : public QObject {
   void textDialogFillsPayloadAndDecoderSize();
   void helpOpensTheGuide();
   void aboutBox();
+  void tabMovesFocusOutOfTheCommandBox();
+  void windowKeepsItsSizeAndTheLogTakesTheRest_data();
+  void windowKeepsItsSizeAndTheLogTakesTheRest();
 };
 
 void WindowTests::firstStartDefaults() {
@@ -597,6 +601,77 @@ void WindowTests::aboutBox() {
   QCOMPARE(boxes.boxes[0].icon, QMessageBox::NoIcon);
   QVERIFY(boxes.boxes[0].text.startsWith("Sonaveil (SNVL) GUI front-end<br>"));
   QVERIFY(boxes.boxes[0].text.contains("<br><br>This program is a part of Sonaveil (SNVL)<br>"));
+}
+
+void WindowTests::tabMovesFocusOutOfTheCommandBox() {
+  Window w;
+  w.open();
+  w.enc<QLineEdit>("inputFileEdit")->setText("/m/in.wav");
+  w.enc<QLineEdit>("outputFileEdit")->setText("/m/out.wav");
+  w.enc<QLineEdit>("watermarkEdit")->setText("AB");
+  w.window->show();
+  QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
+  QTextEdit* box = w.enc<QTextEdit>("commandLineEdit");
+  const QString command = box->toPlainText();
+  box->setFocus();
+  QTRY_VERIFY(box->hasFocus());
+
+  // Forward from the box, the keyboard reaches the log and then About, Help and Quit.
+  QList<QWidget*> reached;
+  for (int i = 0; i < 4; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    reached << QApplication::focusWidget();
+  }
+  QCOMPARE(reached, QList<QWidget*>({w.log, w.window->findChild<QPushButton*>("aboutButton"),
+                                     w.window->findChild<QPushButton*>("helpButton"),
+                                     w.window->findChild<QPushButton*>("quitButton")}));
+  // And back: Shift+Tab from the log lands in the box again.
+  w.log->setFocus();
+  QTest::keyClick(w.log, Qt::Key_Backtab, Qt::ShiftModifier);
+  QCOMPARE(QApplication::focusWidget(), box);
+  QTest::keyClick(box, Qt::Key_Backtab, Qt::ShiftModifier);
+  QVERIFY(QApplication::focusWidget() != box);
+  QCOMPARE(box->toPlainText(), command);
+}
+
+void WindowTests::windowKeepsItsSizeAndTheLogTakesTheRest_data() {
+  QTest::addColumn<bool>("details");
+  QTest::newRow("options hidden") << false;
+  QTest::newRow("options shown") << true;
+}
+
+void WindowTests::windowKeepsItsSizeAndTheLogTakesTheRest() {
+  QFETCH(bool, details);
+  Window w;
+  pSettings->setValue("ShowDetails", details);
+  w.open();
+  w.window->show();
+  QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
+  // The command-line boxes appear as the tabs become complete; the window stays as it was made.
+  w.enc<QLineEdit>("inputFileEdit")->setText("/m/in.wav");
+  w.enc<QLineEdit>("outputFileEdit")->setText("/m/out.wav");
+  w.enc<QLineEdit>("watermarkEdit")->setText("AB");
+  w.dec<QLineEdit>("watermarkedFileEdit")->setText("/m/rec.wav");
+  w.enc<QPushButton>("detailsButton")->click();
+  w.enc<QPushButton>("detailsButton")->click();
+  QApplication::processEvents();
+  QCOMPARE(w.window->size(), QSize(600, 500));
+  QVERIFY(w.log->height() >= w.log->minimumSizeHint().height());
+
+  // Height added to the window goes to the log alone, once the tabs show everything.
+  QWidget* tabs = w.encoder->parentWidget();
+  while (!qobject_cast<QTabWidget*>(tabs)) tabs = tabs->parentWidget();
+  w.window->resize(600, 1000);
+  QTRY_COMPARE(w.window->height(), 1000);
+  QApplication::processEvents();
+  QVERIFY(w.encoder->height() >= w.encoder->sizeHint().height());
+  const int tabHeight = tabs->height();
+  const int logHeight = w.log->height();
+  w.window->resize(600, 1100);
+  QTRY_COMPARE(w.window->height(), 1100);
+  QApplication::processEvents();
+  QCOMPARE(tabs->height(), tabHeight);
+  QCOMPARE(w.log->height(), logHeight + 100);
 }
 
 QTEST_MAIN(WindowTests)
