@@ -11,6 +11,7 @@
 #include "incl_find_substr.h"
 #include "incl_rate_plan.h"
 #include "incl_sound_file.h"
+#include "incl_unusable_samples.h"
 #include "incl_utils.h"
 #include "input_conversion.h"
 #include "result_selection.h"
@@ -51,6 +52,7 @@ ProcessingChannels processing_channels(SoundRecord* input, const RatePlan* plan)
 const RealVector* processing_channel(ProcessingChannels* p, uint32_t c) {
   if (!p->decimated[c]) {
     RealVector*& source = p->input->channels[c];
+    hold_unusable_samples(source, nullptr);
     if (p->plan->decimation >= 2)
       p->decimated[c] = decimate_channel(source, static_cast<int32_t>(p->plan->processing_rate * 0.5),
                                          p->input->sample_rate, p->plan->decimation);

@@ -1,6 +1,7 @@
 #include "input_conversion.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "incl_config.h"
@@ -21,25 +22,63 @@ std::string format(const char* pattern, const char* a, const char* b = nullptr, 
   return text;
 }
 
+// The converter's output file, created here exclusively so that no other
+// run (and no file of the user's) can be under that name. A given name must
+// be new; without one, a name of this run's own is made from the default.
+std::string new_temporary_file(const char* input) {
+  bool taken = false;
+  if (settings.tmp_file != kDefaultTmpFile) {
+    if (std::strcmp(settings.tmp_file, input) == 0 || same_existing_file(settings.tmp_file, input)) raise_error(22);
+    FILE* f = create_file_exclusively(settings.tmp_file, &taken);
+    if (!f) raise_error(taken ? kTemporaryFileExists : 5);
+    std::fclose(f);
+    return settings.tmp_file;
+  }
+  const std::string stem(kDefaultTmpFile, std::strlen(kDefaultTmpFile) - 4);  // without ".wav"
+  for (unsigned n = 0; n < 1000; ++n) {
+    const std::string name = stem + "_" + std::to_string(process_id()) + "_" + std::to_string(n) + ".wav";
+    FILE* f = create_file_exclusively(name.c_str(), &taken);
+    if (f) {
+      std::fclose(f);
+      return name;
+    }
+    if (!taken) break;
+  }
+  raise_error(5);
+}
+
 void convert_with_ffmpeg(const char* path, SoundRecord* record) {
+  const std::string tmp = new_temporary_file(path);
   const char* program = settings.ffmpeg_path ? settings.ffmpeg_path : "./ffmpeg";
   // Shown to the user only; the program is started from the argument list.
   const std::string command =
       settings.ffmpeg_path
-          ? format("\"%s\" -i \"%s\" -y -ar 44100 -vn \"%s\"", settings.ffmpeg_path, path, settings.tmp_file)
-          : format("./ffmpeg  -i \"%s\" -y -ar 44100 -vn \"%s\"", path, settings.tmp_file);
+          ? format("\"%s\" -i \"%s\" -y -ar 44100 -vn \"%s\"", settings.ffmpeg_path, path, tmp.c_str())
+          : format("./ffmpeg  -i \"%s\" -y -ar 44100 -vn \"%s\"", path, tmp.c_str());
   print_info(format("\nAttempting to convert '%s' into wave PCM 44.1 KHz using FFmpeg\n", path));
   print_info(format("Running external command:\n   %s\n\n", command.c_str()));
   print_info("******\n");
 
-  const char* const argv[] = {program, "-i", path, "-y", "-ar", "44100", "-vn", settings.tmp_file, nullptr};
+  // A stopped run removes the file; after a failed conversion it stays.
+  remove_on_termination(tmp.c_str());
+  const char* const argv[] = {program, "-i", path, "-y", "-ar", "44100", "-vn", tmp.c_str(), nullptr};
   const int status = run_program(argv);
   if (!settings.silent) std::printf("******\n\n");
-  if (status != 0) raise_error(5);
+  if (status != 0) {
+    forget_on_termination(tmp.c_str());
+    raise_error(5);
+  }
 
   WavStatus read_status = 0;
-  sound_read_file(record, settings.tmp_file, &read_status);
-  std::remove(settings.tmp_file);
+  try {
+    sound_read_file(record, tmp.c_str(), &read_status);
+  } catch (...) {
+    std::remove(tmp.c_str());  // also when memory runs out
+    forget_on_termination(tmp.c_str());
+    throw;
+  }
+  std::remove(tmp.c_str());
+  forget_on_termination(tmp.c_str());
   if (read_status != 0) raise_error(6);
 }
 

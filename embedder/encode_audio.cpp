@@ -22,6 +22,7 @@
 #include "incl_rate_plan.h"
 #include "incl_real_func.h"
 #include "incl_sound_file.h"
+#include "incl_unusable_samples.h"
 #include "incl_utils.h"
 
 namespace {
@@ -217,6 +218,8 @@ RealVector* embed_channel(SoundRecord& sound, uint32_t c, const Geometry& g, con
   const uint32_t rate = sound.sample_rate;
   const int32_t edge = static_cast<int32_t>(g.P * 0.5);
   RealVector* channel = sound.channels[c];
+  HeldSamples held;
+  hold_unusable_samples(channel, &held);
   RealVector* x = nullptr;
   if (g.S >= 2) fir_decimate_cached(channel, edge, static_cast<int32_t>(rate), g.S, &x, 1);
   RealVector* change = watermark_change(x ? x : channel, g, bits);
@@ -232,6 +235,7 @@ RealVector* embed_channel(SoundRecord& sound, uint32_t c, const Geometry& g, con
   const bool beyond = add_and_check_scale(out, channel);
   real_vector_free(&sound.channels[c]);
   limit_peaks(&out, rate, beyond);
+  restore_held_samples(out, held);
   return out;
 }
 

@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "incl_config.h"
+#include "incl_file_replace.h"
 #include "incl_utils.h"
 
 namespace {
@@ -14,14 +15,73 @@ const uint32_t checksum_modulus = 65521;
 const size_t checksum_block = 8192;
 const size_t conversion_chunk = 4096;  // floats converted at a time in the double build
 
-// Writes n values as single-precision floats; returns how many were written.
-size_t write_floats(const Real* values, size_t n, FILE* f) {
-  if (std::is_same<Real, float>::value) return fwrite(values, sizeof(float), n, f);
+// Each file ends with a check of its content: a damaged file, or one that
+// was moved under another file's name, is a miss.
+const uint8_t kCheckMagic[4] = {'S', 'N', 'V', 'C'};
+const size_t kCheckBytes = 16;  // magic, element count (u32), content hash (u64)
+
+// A 64-bit hash over 4-byte words (a short last word is padded with zeros).
+// Each step is a bijection of the running value, so a change of any one
+// word always shows.
+struct ContentHash {
+  uint64_t h = 0x6A09E667F3BCC908ull;
+  void add(const void* bytes, size_t n) {
+    const uint8_t* p = static_cast<const uint8_t*>(bytes);
+    for (size_t i = 0; i < n; i += 4) {
+      uint32_t w = 0;
+      memcpy(&w, p + i, std::min<size_t>(4, n - i));
+      h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+    }
+  }
+  uint64_t value() const { return h ^ (h >> 29); }
+};
+
+// The hash starts from the file's own name, without its folder.
+ContentHash hash_for(const char* name) {
+  const char* base = name;
+  for (const char* p = name; *p; ++p)
+    if (*p == '/' || *p == '\\') base = p + 1;
+  ContentHash hash;
+  const size_t length = strlen(base);
+  hash.add(base, length);
+  const uint32_t tail = static_cast<uint32_t>(length);
+  hash.add(&tail, 4);
+  return hash;
+}
+
+void hash_floats(ContentHash& hash, const float* values, size_t n) { hash.add(values, n * sizeof(float)); }
+
+bool write_check(FILE* f, uint32_t n, const ContentHash& hash) {
+  uint8_t check[kCheckBytes];
+  memcpy(check, kCheckMagic, 4);
+  write_u32(n, check + 4);
+  const uint64_t value = hash.value();
+  write_u32(static_cast<uint32_t>(value), check + 8);
+  write_u32(static_cast<uint32_t>(value >> 32), check + 12);
+  return fwrite(check, 1, kCheckBytes, f) == kCheckBytes;
+}
+
+bool check_matches(FILE* f, uint32_t n, const ContentHash& hash) {
+  uint8_t check[kCheckBytes];
+  if (fread(check, 1, kCheckBytes, f) != kCheckBytes) return false;
+  const uint64_t value = hash.value();
+  return memcmp(check, kCheckMagic, 4) == 0 && read_u32(check + 4) == n &&
+         read_u32(check + 8) == static_cast<uint32_t>(value) && read_u32(check + 12) == static_cast<uint32_t>(value >> 32);
+}
+
+// Writes n values as single-precision floats, adding them to the hash;
+// returns how many were written.
+size_t write_floats(const Real* values, size_t n, FILE* f, ContentHash& hash) {
+  if (std::is_same<Real, float>::value) {
+    hash_floats(hash, reinterpret_cast<const float*>(values), n);
+    return fwrite(values, sizeof(float), n, f);
+  }
   float chunk[conversion_chunk];
   size_t written = 0;
   while (written < n) {
     const size_t m = std::min(conversion_chunk, n - written);
     for (size_t i = 0; i < m; ++i) chunk[i] = static_cast<float>(values[written + i]);
+    hash_floats(hash, chunk, m);
     const size_t put = fwrite(chunk, sizeof(float), m, f);
     written += put;
     if (put < m) break;
@@ -29,14 +89,20 @@ size_t write_floats(const Real* values, size_t n, FILE* f) {
   return written;
 }
 
-// Reads n single-precision floats into values; returns how many were read.
-size_t read_floats(Real* values, size_t n, FILE* f) {
-  if (std::is_same<Real, float>::value) return fread(values, sizeof(float), n, f);
+// Reads n single-precision floats into values, adding them to the hash;
+// returns how many were read.
+size_t read_floats(Real* values, size_t n, FILE* f, ContentHash& hash) {
+  if (std::is_same<Real, float>::value) {
+    const size_t got = fread(values, sizeof(float), n, f);
+    hash_floats(hash, reinterpret_cast<const float*>(values), got);
+    return got;
+  }
   float chunk[conversion_chunk];
   size_t done = 0;
   while (done < n) {
     const size_t m = std::min(conversion_chunk, n - done);
     const size_t got = fread(chunk, sizeof(float), m, f);
+    hash_floats(hash, chunk, got);
     for (size_t i = 0; i < got; ++i) values[done + i] = chunk[i];
     done += got;
     if (got < m) break;
@@ -119,11 +185,13 @@ int cache_file_name(const char* folder, uint32_t fingerprint, uint32_t edge, uin
 void cache_reorder(RealVector* v) { std::reverse(v->data, v->data + v->count); }
 
 uint32_t real_cache_write(const RealVector* v, const char* name) {
-  FILE* f = fopen(name, "wb");
-  if (!f) return 0;
-  size_t written = fwrite(v->data, sizeof(Real), v->count, f);
-  if (fclose(f) != 0) written = 0;  // buffered data may not have reached the file
-  return static_cast<uint32_t>(written);
+  FileReplacement file;
+  if (!replacement_begin(&file, name, kReplaceEntry)) return 0;
+  ContentHash hash = hash_for(name);
+  hash.add(v->data, static_cast<size_t>(v->count) * sizeof(Real));
+  const size_t written = fwrite(v->data, sizeof(Real), v->count, file.stream);
+  const bool complete = written == v->count && write_check(file.stream, v->count, hash);
+  return replacement_finish(&file, complete) ? static_cast<uint32_t>(written) : 0;
 }
 
 RealVector* real_cache_read(const char* name, uint32_t n) {
@@ -137,18 +205,24 @@ RealVector* real_cache_read(const char* name, uint32_t n) {
     throw;
   }
   const size_t got = fread(v->data, sizeof(Real), n, f);
+  ContentHash hash = hash_for(name);
+  hash.add(v->data, got * sizeof(Real));
+  const bool valid = got == n && check_matches(f, n, hash);
   fclose(f);
-  if (got < n) real_vector_free(&v);
+  if (!valid) real_vector_free(&v);
   return v;
 }
 
 uint32_t complex_cache_write(const ComplexVector* z, const char* name) {
-  FILE* f = fopen(name, "wb");
-  if (!f) return 0;
-  const size_t re = write_floats(z->re->data, z->re->count, f);
-  const size_t im = re < z->re->count ? 0 : write_floats(z->im->data, z->im->count, f);
-  const bool closed = fclose(f) == 0;
-  return closed ? static_cast<uint32_t>(std::min(re, im)) : 0;
+  FileReplacement file;
+  if (!replacement_begin(&file, name, kReplaceEntry)) return 0;
+  ContentHash hash = hash_for(name);
+  const size_t re = write_floats(z->re->data, z->re->count, file.stream, hash);
+  const size_t im = re < z->re->count ? 0 : write_floats(z->im->data, z->im->count, file.stream, hash);
+  const size_t n = std::min(re, im);
+  const bool complete = re == z->re->count && im == z->im->count && z->re->count == z->im->count &&
+                        write_check(file.stream, static_cast<uint32_t>(n), hash);
+  return replacement_finish(&file, complete) ? static_cast<uint32_t>(n) : 0;
 }
 
 ComplexVector* complex_cache_read(const char* name, uint32_t n) {
@@ -161,7 +235,9 @@ ComplexVector* complex_cache_read(const char* name, uint32_t n) {
     fclose(f);
     throw;
   }
-  const bool complete = read_floats(z->re->data, n, f) == n && read_floats(z->im->data, n, f) == n;
+  ContentHash hash = hash_for(name);
+  const bool complete = read_floats(z->re->data, n, f, hash) == n && read_floats(z->im->data, n, f, hash) == n &&
+                        check_matches(f, n, hash);
   fclose(f);
   if (!complete) {
     complex_vector_free(z);

@@ -4,15 +4,20 @@
 // A result is keyed by the fingerprint of the signal that is filtered (a
 // checksum of all its samples, times the rate), the edge in Hz and the rate;
 // a result that keeps every k-th sample only also by k.
-// Files hold raw little-endian values without a header: a real result in Real
-// width, a complex result as single-precision floats, real part first. Every
-// part is stored in the order of cache_reorder, which is its own inverse.
+// Files hold raw little-endian values: a real result in Real width, a complex
+// result as single-precision floats, real part first. Every part is stored in
+// the order of cache_reorder, which is its own inverse. A 16-byte check
+// follows: "SNVC", the element count and a 64-bit hash of the file's own name
+// (without its folder) and of the values; a file whose check does not match
+// is a miss, so a damaged file or one moved under another name is recomputed.
+// Files are written beside their name and renamed over it when complete: a
+// link planted under the name is replaced, never followed.
 //
 // The key does not tell the operating modes apart, but at 16000 Hz both modes
 // cut a band above their last edge with cut-off 0 and the same key: files of
 // the high-capacity mode therefore carry "_hc" in their name.
 //
-// No cache problem is an error: a missing, short or unreadable file is a miss,
+// No cache problem is an error: a missing, short, damaged or unreadable file is a miss,
 // and a file that cannot be written is reported and skipped. Only running out
 // of memory while reading raises (error 1).
 #pragma once
@@ -38,9 +43,10 @@ int cache_file_name(const char* folder, uint32_t fingerprint, uint32_t edge, uin
 
 void cache_reorder(RealVector* v);  // self-inverse permutation, in place
 
-// Raw files. The writers return the number of elements written (0 when the
-// file cannot be created); the readers return null when the file cannot be
-// opened or is short. A longer file is read from its start.
+// The files. The writers return the number of elements written (0 when the
+// file cannot be created or written completely); the readers return null when
+// the file cannot be opened, is short, or its check does not match (also when
+// it holds another element count).
 uint32_t real_cache_write(const RealVector* v, const char* name);
 RealVector* real_cache_read(const char* name, uint32_t n);
 uint32_t complex_cache_write(const ComplexVector* z, const char* name);

@@ -9,6 +9,8 @@
 #include "incl_real_func.h"
 #include "incl_utils.h"
 
+const char* const kDefaultTmpFile = "snvl_ffmpeg_tmp.wav";
+
 namespace {
 
 // Score rows hold the decimal values of their rules: whole hundredths divided
@@ -86,7 +88,7 @@ Settings settings_defaults() {
   s.silent = 0;
   s.ffmpeg_path = nullptr;
   s.cache_dir = nullptr;
-  s.tmp_file = "snvl_ffmpeg_tmp.wav";
+  s.tmp_file = kDefaultTmpFile;
   return s;
 }
 

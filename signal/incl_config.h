@@ -67,11 +67,17 @@ struct Settings {
   uint32_t silent;
   const char* ffmpeg_path;  // null = the converter's default location
   const char* cache_dir;    // null = no cache
-  const char* tmp_file;
+  const char* tmp_file;  // kDefaultTmpFile unless -tmp_file= was given
 };
 
 // The one record of the process; holds the defaults from the start.
 extern Settings settings;
+
+// The default of tmp_file. Without -tmp_file= the decoder makes a name of its
+// own from it for every run.
+extern const char* const kDefaultTmpFile;
+// Raised when a -tmp_file= names a file that exists; its message names it.
+constexpr uint32_t kTemporaryFileExists = 30;
 
 // Restores the defaults and forgets an earlier -aggressiveness= (for tests).
 void settings_reset();

@@ -179,6 +179,9 @@ void print_error_message(uint32_t code) {
   if (code == kPayloadTooLong) {
     printf("specified watermark payload size is too long. Supported sizes are up to %d bytes.",
            static_cast<int>(settings.max_payload_bytes));
+  } else if (code == kTemporaryFileExists) {
+    printf("temporary audio file for FFmpeg '%s' already exists; it is neither overwritten nor deleted",
+           settings.tmp_file);
   } else {
     for (const ErrorText& entry : kErrorTexts)
       if (entry.code == code) printf("%s", entry.text);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "incl_file_replace.h"
 #include "incl_sound_file.h"
 #include "incl_utils.h"
 
@@ -453,12 +454,10 @@ WavStatus wav_write(const WavImage* w, FILE* stream) {
 }
 
 WavStatus wav_write_file(const WavImage* image, const char* path) {
-  FILE* stream = fopen(path, "wb");
-  if (!stream) return WAV_CANNOT_WRITE;
-  WavStatus status = wav_write(image, stream);
-  // The last buffered bytes reach the file only here: a full disk shows now.
-  if (fclose(stream) != 0 && status == WAV_OK) status = WAV_CANNOT_WRITE;
-  return status;
+  FileReplacement file;
+  if (!replacement_begin(&file, path, kFollowTarget)) return WAV_CANNOT_WRITE;
+  const WavStatus status = wav_write(image, file.stream);
+  return replacement_finish(&file, status == WAV_OK) ? WAV_OK : WAV_CANNOT_WRITE;
 }
 
 WavImage* wav_from_sound(const SoundRecord* sound, WavStatus* status) {

@@ -74,6 +74,7 @@ struct WavImage {
 WavImage* wav_read(FILE* stream, WavStatus* status);
 WavImage* wav_read_file(const char* path, WavStatus* status);  // also 905
 WavStatus wav_write(const WavImage* image, FILE* stream);       // 0 or 907
+// Written beside the path and renamed over it only when complete (incl_file_replace).
 WavStatus wav_write_file(const WavImage* image, const char* path);
 
 // Header and interleaved samples of a record; one of the four header forms.

@@ -8,8 +8,10 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "capture_stdout.h"
 #include "dec_arguments.h"
@@ -78,6 +80,11 @@ bool exists(const std::string& path) {
 
 void write_text(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
 
+std::string read_text(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 TEST_F(DecodeAudioTest, AMissingFileFailsBeforeAnythingIsPrinted) {
   const Outcome o = run(dir_.file("nothing.wav"));
   EXPECT_EQ(o.code, 2u);
@@ -135,7 +142,7 @@ std::string conversion_text(const std::string& path, const std::string& program,
 
 // A file that is no WAV goes to the converter; a converter that cannot be
 // started or fails is error 5 and leaves the temporary file alone, one that
-// succeeds without writing a readable file is error 6.
+// succeeds without writing a readable file is error 6 (the file is deleted).
 TEST_F(DecodeAudioTest, ConverterFailures) {
   const std::string input = dir_.file("notes.txt");
   write_text(input, "not audio at all\n");
@@ -145,13 +152,51 @@ TEST_F(DecodeAudioTest, ConverterFailures) {
   };
   for (const Case& c : {Case{dir_.file("no_such_program"), 5}, Case{"/bin/false", 5}, Case{"/bin/true", 6}}) {
     SetUp();
-    write_text(tmp_file_, "left over");
+    std::remove(tmp_file_.c_str());
     settings.ffmpeg_path = c.program.c_str();
     const Outcome o = run(input);
     EXPECT_EQ(o.code, c.code) << c.program;
     EXPECT_EQ(o.output, reading(input) + conversion_text(input, c.program, tmp_file_) + "******\n\n") << c.program;
     EXPECT_EQ(exists(tmp_file_), c.code == 5) << c.program;
   }
+}
+
+// A -tmp_file= that is the input (by its name, another spelling, a hard or a
+// symbolic link) or any other existing entry is refused before the converter
+// runs: nothing is overwritten or deleted.
+TEST_F(DecodeAudioTest, AGivenTemporaryFileMustBeNew) {
+  const std::string input = dir_.file("rec.mp3"), precious = dir_.file("precious.wav");
+  write_text(input, "a recording");
+  write_text(precious, "the user's own");
+  const std::string hard = dir_.file("hl.wav"), soft = dir_.file("sl.wav"), folder = dir_.file("sub");
+  ASSERT_EQ(link(input.c_str(), hard.c_str()), 0);
+  ASSERT_EQ(symlink(input.c_str(), soft.c_str()), 0);
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  const std::string converter = dir_.file("converter.sh"), ran = dir_.file("ran");
+  write_text(converter, "#!/bin/sh\ntouch '" + ran + "'\n");
+  ASSERT_EQ(chmod(converter.c_str(), 0700), 0);
+
+  struct Case {
+    std::string tmp;
+    uint32_t code;
+  };
+  const Case cases[] = {{input, 22}, {dir_.path() + "/./rec.mp3", 22}, {hard, 22}, {soft, 22},
+                        {precious, kTemporaryFileExists}, {folder, kTemporaryFileExists}};
+  for (const Case& c : cases) {
+    SetUp();
+    settings.ffmpeg_path = converter.c_str();
+    settings.tmp_file = c.tmp.c_str();
+    const Outcome o = run(input);
+    EXPECT_EQ(o.code, c.code) << c.tmp;
+    EXPECT_EQ(o.output, reading(input)) << c.tmp;
+    EXPECT_FALSE(exists(ran)) << c.tmp;
+    EXPECT_EQ(read_text(input), "a recording") << c.tmp;
+    EXPECT_EQ(read_text(precious), "the user's own") << c.tmp;
+  }
+  settings.tmp_file = precious.c_str();
+  EXPECT_EQ(capture_stdout([] { print_error_message(kTemporaryFileExists); }, nullptr),
+            "ERROR (30): temporary audio file for FFmpeg '" + precious +
+                "' already exists; it is neither overwritten nor deleted\n");
 }
 
 TEST_F(DecodeAudioTest, TheDefaultConverterIsLookedForInTheCurrentFolder) {

@@ -3,13 +3,16 @@
 // both modes and a stereo file whose first channel is silent.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "temp_dir.h"
+#include "wav_bytes.h"
 #include "watermark_runs.h"
 
 namespace {
@@ -133,6 +136,27 @@ TEST(DecoderEndToEnd, ProgressMessagesOfAMonoRun) {
   // Under -silent only the result line is left.
   const Decoded quiet = decode(marked, 1, {"-silent"});
   EXPECT_EQ(quiet.process.output, watermark_runs::last_line(output) + "\n");
+}
+
+// A recording with a few damaged samples (NaN, infinities, values far beyond
+// full scale) still gives its payload.
+TEST(DecoderEndToEnd, AFewUnusableSamplesDoNotHideTheMark) {
+  TempDir dir;
+  const std::string marked = marked_clip(dir, "-seconds=20 -channels=1 -seed=53", "0BADF00D", {"-64bit"});
+  Bytes file = read_whole_file(marked);
+  const size_t data = wav_data_offset(file);
+  ASSERT_NE(data, 0u);
+  const double bad[] = {NAN, INFINITY, -INFINITY, 1e300, -1e300, 1e5};
+  for (size_t k = 0; k < sizeof bad / sizeof bad[0]; ++k) {
+    uint64_t bits;
+    std::memcpy(&bits, &bad[k], 8);
+    const size_t at = data + 8 * (20000 + 130000 * k);
+    ASSERT_LT(at + 8, file.size());
+    put32(file, at, static_cast<uint32_t>(bits));
+    put32(file, at + 4, static_cast<uint32_t>(bits >> 32));
+  }
+  write_whole_file(marked, file);
+  expect_found(decode(marked, 4), "0BADF00D", "damaged samples");
 }
 
 }  // namespace

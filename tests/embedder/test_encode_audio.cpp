@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -13,6 +16,7 @@
 #include "incl_config.h"
 #include "incl_sound_file.h"
 #include "incl_utils.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -347,6 +351,63 @@ TEST_F(EncodeAudio, ErrorsInTheirOrder) {
   EXPECT_FALSE(read_file_bytes(good).empty());  // the source survives every refusal
 }
 
+// One bad sample of a float file used to spread over seconds of filtered
+// neighbours: the mark is computed as if it were 0, and the output keeps the
+// input's own value at exactly that sample.
+TEST_F(EncodeAudio, UnusableInputSamplesStayWhereTheyAre) {
+  struct Bad {
+    uint32_t channel, at;
+    float value;
+  };
+  const Bad bad[] = {{0, 1000, NAN}, {0, 90000, INFINITY}, {1, 90000, -INFINITY}, {1, 200000, 1e30f},
+                     {0, 300000, -5000.0f}};
+  const std::string poisoned = sample("poisoned.wav", "-seconds=8 -channels=2 -format=f32 -seed=5");
+  const std::string zeroed = sample("zeroed.wav", "-seconds=8 -channels=2 -format=f32 -seed=5");
+  edit_audio(poisoned, [&](SoundRecord& s) {
+    for (const Bad& b : bad) s.channels[b.channel]->data[b.at] = b.value;
+  });
+  edit_audio(zeroed, [&](SoundRecord& s) {
+    for (const Bad& b : bad) s.channels[b.channel]->data[b.at] = 0;
+  });
+  ASSERT_EQ(embed(poisoned, file("poisoned_out.wav"), "A5", {"-silent"}).code, 0u);
+  ASSERT_EQ(embed(zeroed, file("zeroed_out.wav"), "A5", {"-silent"}).code, 0u);
+  Audio out = read_audio(file("poisoned_out.wav"));
+  const Audio reference = read_audio(file("zeroed_out.wav"));
+  ASSERT_EQ(out.channels.size(), 2u);
+  for (const Bad& b : bad) {
+    const double kept = out.channels[b.channel][b.at];
+    EXPECT_TRUE(std::isnan(b.value) ? std::isnan(kept) : kept == b.value) << b.at << ": " << kept;
+    out.channels[b.channel][b.at] = reference.channels[b.channel][b.at];
+  }
+  EXPECT_TRUE(out.channels == reference.channels) << "the other samples differ from the run on zeros";
+}
+
+// A write that fails (here at a file-size limit) ends with 10 and leaves the
+// previous output as it was, with nothing half-written beside it.
+TEST_F(EncodeAudio, AFailedWriteKeepsThePreviousOutput) {
+  const std::string in = sample("in.wav", "-seconds=6 -channels=1 -seed=3");
+  const std::string out = file("out.wav");
+  const std::vector<unsigned char> old(5000, 0x5A);
+  FILE* f = fopen(out.c_str(), "wb");
+  fwrite(old.data(), 1, old.size(), f);
+  fclose(f);
+  struct rlimit saved {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  struct rlimit small = saved;
+  small.rlim_cur = 100000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const RunResult r = embed(in, out, "A5", {"-silent"});
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+  EXPECT_EQ(r.code, 10u);
+  EXPECT_EQ(read_file_bytes(out), old);
+  EXPECT_EQ(folder_entries(dir), (std::vector<std::string>{"in.wav", "out.wav"}));
+
+  // Written completely, the new output replaces the old one.
+  EXPECT_EQ(embed(in, out, "A5", {"-silent"}).code, 0u);
+  EXPECT_EQ(read_audio(out).channels.size(), 1u);
+  EXPECT_EQ(folder_entries(dir), (std::vector<std::string>{"in.wav", "out.wav"}));
+}
+
 TEST_F(EncodeAudio, NothingBeyondFullScale) {
   // Float input lets peaks lie beyond full scale on either side, also within
   // the limiter's look-ahead at the very start.
@@ -404,3 +465,44 @@ TEST_F(EncodeAudio, CachedRunReadsEveryStepAndWritesTheSameFile) {
   EXPECT_EQ(count_of(other.output, "[cache read] "), 12u);
   EXPECT_NE(read_file_bytes(file("other.wav")), plain);
 }
+
+// Damaged cache files (values replaced by NaN, one byte flipped, files
+// swapped among names) are recomputed, and the output stays what it is
+// without a cache.
+TEST_F(EncodeAudio, DamagedCacheFilesAreRecomputed) {
+  const std::string in = sample("in.wav", "-seconds=8 -channels=1 -seed=12");
+  const std::string cache = file("cache");
+  ASSERT_EQ(std::system(("mkdir '" + cache + "'").c_str()), 0);
+  ASSERT_EQ(embed(in, file("plain.wav"), "0123", {"-silent"}).code, 0u);
+  ASSERT_EQ(embed(in, file("first.wav"), "0123", {"-cache_dir=" + cache}).code, 0u);
+
+  std::vector<std::string> names = folder_entries(cache);
+  ASSERT_EQ(names.size(), 6u);
+  for (size_t k = 0; k < names.size(); ++k) {
+    const std::string name = cache + "/" + names[k];
+    std::vector<unsigned char> bytes = read_file_bytes(name);
+    if (k % 3 == 0) {
+      const float nan = NAN;
+      for (size_t i = 0; i + 4 <= bytes.size(); i += 4) memcpy(&bytes[i], &nan, 4);
+    } else if (k % 3 == 1) {
+      bytes[bytes.size() / 3] ^= 0x10;
+    } else {
+      // Swapped with the file before it: both are whole, under the wrong name.
+      const std::string before = cache + "/" + names[k - 1];
+      ASSERT_EQ(std::rename(name.c_str(), (name + ".x").c_str()), 0);
+      ASSERT_EQ(std::rename(before.c_str(), name.c_str()), 0);
+      ASSERT_EQ(std::rename((name + ".x").c_str(), before.c_str()), 0);
+      continue;
+    }
+    FILE* f = fopen(name.c_str(), "wb");
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+  }
+  const RunResult again = embed(in, file("again.wav"), "0123", {"-cache_dir=" + cache});
+  ASSERT_EQ(again.code, 0u);
+  EXPECT_EQ(count_of(again.output, "[cache read] "), 0u) << again.output;
+  EXPECT_EQ(count_of(again.output, "[cache stored, "), 6u) << again.output;
+  EXPECT_EQ(read_file_bytes(file("again.wav")), read_file_bytes(file("plain.wav")));
+  EXPECT_EQ(folder_entries(cache), names);  // nothing half-written is left
+}
+

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstring>
+#include <functional>
+#include <limits>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -28,6 +34,14 @@ void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   ASSERT_NE(f, nullptr);
   fwrite(bytes.data(), 1, bytes.size(), f);
   fclose(f);
+}
+
+// The check that follows the values of every file.
+const size_t kCheck = 16;
+
+std::vector<uint8_t> raw_bytes(const RealVector* v) {
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(v->data);
+  return std::vector<uint8_t>(p, p + v->count * sizeof(Real));
 }
 
 RealVector* ramp(uint32_t n, Real start) { return real_vector_ramp(n, start, static_cast<Real>(0.25)); }
@@ -129,16 +143,16 @@ TEST_F(Cache, RealFilesRoundTripAndShortFilesMiss) {
   RealVector* v = ramp(1000, -7);
   const std::string name = path("real.tmp");
   EXPECT_EQ(real_cache_write(v, name.c_str()), 1000u);
-  EXPECT_EQ(file_bytes(name).size(), 1000 * sizeof(Real));
+  const std::vector<uint8_t> bytes = file_bytes(name);
+  ASSERT_EQ(bytes.size(), 1000 * sizeof(Real) + kCheck);
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 1000 * sizeof(Real)), raw_bytes(v));
 
   RealVector* back = real_cache_read(name.c_str(), 1000);
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(values(back), values(v));
-  RealVector* head = real_cache_read(name.c_str(), 10);  // a longer file is read from its start
-  ASSERT_NE(head, nullptr);
-  EXPECT_EQ(values(head), std::vector<Real>(v->data, v->data + 10));
 
   const uint32_t live = real_vector_live_count();
+  EXPECT_EQ(real_cache_read(name.c_str(), 10), nullptr);  // the check holds the element count
   EXPECT_EQ(real_cache_read(name.c_str(), 1001), nullptr);
   EXPECT_EQ(real_cache_read(path("missing.tmp").c_str(), 1), nullptr);
   EXPECT_EQ(real_cache_read(folder.c_str(), 1), nullptr);  // a folder is unreadable as a file
@@ -156,9 +170,9 @@ TEST_F(Cache, ComplexFilesHoldFloatsRealPartFirst) {
   const std::string name = path("complex.tmp");
   EXPECT_EQ(complex_cache_write(z, name.c_str()), 3u);
   const std::vector<uint8_t> bytes = file_bytes(name);
-  ASSERT_EQ(bytes.size(), 24u);
+  ASSERT_EQ(bytes.size(), 24u + kCheck);
   std::vector<float> stored(6);
-  memcpy(stored.data(), bytes.data(), bytes.size());
+  memcpy(stored.data(), bytes.data(), 24);
   EXPECT_EQ(stored, (std::vector<float>{0.5f, -1.25f, 3.0f, 2.0f, 0.0f, -0.125f}));
 
   ComplexVector* back = complex_cache_read(name.c_str(), 3);
@@ -168,11 +182,89 @@ TEST_F(Cache, ComplexFilesHoldFloatsRealPartFirst) {
   complex_vector_free(back);
 
   const uint32_t live = real_vector_live_count();
-  write_bytes(name, std::vector<uint8_t>(bytes.begin(), bytes.end() - 1));  // imaginary part short
+  write_bytes(name, std::vector<uint8_t>(bytes.begin(), bytes.begin() + 23));  // imaginary part short
   EXPECT_EQ(complex_cache_read(name.c_str(), 3), nullptr);
   EXPECT_EQ(complex_cache_read(path("missing.tmp").c_str(), 3), nullptr);
   EXPECT_EQ(real_vector_live_count(), live);
   EXPECT_EQ(complex_cache_write(z, path("no/such/folder.tmp").c_str()), 0u);
+  complex_vector_free(z);
+}
+
+// A damaged file, one moved under another file's name, or one of the right
+// size filled with NaN is a miss; nothing stays allocated.
+TEST_F(Cache, DamagedFilesMiss) {
+  RealVector* v = ramp(1000, -7);
+  ComplexVector* z = complex_vector_new(500);
+  for (uint32_t i = 0; i < 500; ++i) {
+    z->re->data[i] = static_cast<Real>(i);
+    z->im->data[i] = static_cast<Real>(-0.5 * i);
+  }
+  const std::string real_name = path("snvl_cache_1.tmp"), complex_name = path("snvl_cache_2.tmp");
+  ASSERT_EQ(real_cache_write(v, real_name.c_str()), 1000u);
+  ASSERT_EQ(complex_cache_write(z, complex_name.c_str()), 500u);
+  const std::vector<uint8_t> real_file = file_bytes(real_name), complex_file = file_bytes(complex_name);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+
+  struct Damage {
+    const char* what;
+    std::function<std::vector<uint8_t>(std::vector<uint8_t>)> apply;
+  };
+  const Damage damages[] = {
+      {"first byte flipped", [](std::vector<uint8_t> b) { b[0] ^= 1; return b; }},
+      {"middle byte flipped", [](std::vector<uint8_t> b) { b[b.size() / 2] ^= 0x80; return b; }},
+      {"last value byte flipped", [](std::vector<uint8_t> b) { b[b.size() - kCheck - 1] ^= 4; return b; }},
+      {"check flipped", [](std::vector<uint8_t> b) { b[b.size() - 3] ^= 1; return b; }},
+      {"check missing", [](std::vector<uint8_t> b) { b.resize(b.size() - kCheck); return b; }},
+      {"filled with NaN",
+       [nan](std::vector<uint8_t> b) {
+         for (size_t i = 0; i + 4 <= b.size(); i += 4) memcpy(&b[i], &nan, 4);
+         return b;
+       }},
+  };
+  const uint32_t live = real_vector_live_count();
+  for (const Damage& d : damages) {
+    write_bytes(real_name, d.apply(real_file));
+    write_bytes(complex_name, d.apply(complex_file));
+    EXPECT_EQ(real_cache_read(real_name.c_str(), 1000), nullptr) << d.what;
+    EXPECT_EQ(complex_cache_read(complex_name.c_str(), 500), nullptr) << d.what;
+  }
+  // The right file under another file's name, in another folder under its own name.
+  write_bytes(path("snvl_cache_3.tmp"), real_file);
+  EXPECT_EQ(real_cache_read(path("snvl_cache_3.tmp").c_str(), 1000), nullptr);
+  ASSERT_EQ(system(("mkdir '" + path("moved") + "'").c_str()), 0);
+  write_bytes(path("moved/snvl_cache_1.tmp"), real_file);
+  RealVector* moved = real_cache_read(path("moved/snvl_cache_1.tmp").c_str(), 1000);
+  ASSERT_NE(moved, nullptr);
+  EXPECT_EQ(values(moved), values(v));
+  real_vector_free(&moved);
+  EXPECT_EQ(real_vector_live_count(), live);
+  complex_vector_free(z);
+  real_vector_free(&v);
+}
+
+// A link planted under a cache file's name is replaced, and what it pointed
+// to stays as it was.
+TEST_F(Cache, APlantedLinkIsReplacedNotFollowed) {
+  const std::string victim = path("victim.txt");
+  write_bytes(victim, {'k', 'e', 'e', 'p'});
+  RealVector* v = ramp(100, 1);
+  ComplexVector* z = complex_vector_new(50);
+  const std::string real_name = path("snvl_cache_5.tmp"), complex_name = path("snvl_cache_6.tmp");
+  ASSERT_EQ(symlink(victim.c_str(), real_name.c_str()), 0);
+  ASSERT_EQ(symlink(victim.c_str(), complex_name.c_str()), 0);
+  EXPECT_EQ(real_cache_write(v, real_name.c_str()), 100u);
+  EXPECT_EQ(complex_cache_write(z, complex_name.c_str()), 50u);
+  EXPECT_EQ(file_bytes(victim), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
+  for (const std::string& name : {real_name, complex_name}) {
+    struct stat s {};
+    ASSERT_EQ(lstat(name.c_str(), &s), 0);
+    EXPECT_TRUE(S_ISREG(s.st_mode)) << name;
+  }
+  RealVector* back = real_cache_read(real_name.c_str(), 100);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(values(back), values(v));
+  real_vector_free(&back);
+  real_vector_free(&v);
   complex_vector_free(z);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class TempDir {
  public:
@@ -17,3 +18,6 @@ class TempDir {
  private:
   std::string path_;
 };
+
+// The names in a folder, sorted (no "." and ".."), to see what a run left behind.
+std::vector<std::string> folder_entries(const std::string& dir);

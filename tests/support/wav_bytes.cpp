@@ -114,3 +114,12 @@ void write_whole_file(const std::string& path, const Bytes& b) {
   if (!b.empty()) fwrite(b.data(), 1, b.size(), f);
   fclose(f);
 }
+
+size_t wav_data_offset(const Bytes& b) {
+  for (size_t at = 12; at + 8 <= b.size();) {
+    const uint32_t size = get32(b, at + 4);
+    if (memcmp(&b[at], "data", 4) == 0) return at + 8;
+    at += 8 + static_cast<size_t>(size) + (size & 1);
+  }
+  return 0;
+}

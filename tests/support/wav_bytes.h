@@ -53,5 +53,8 @@ Bytes capture(Writer write) {
   return out;
 }
 
+// Offset of the first sample byte of the data chunk; 0 when there is none.
+size_t wav_data_offset(const Bytes& b);
+
 Bytes read_whole_file(const std::string& path);
 void write_whole_file(const std::string& path, const Bytes& b);
