@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -34,7 +35,40 @@ TerminationFile termination_files[kTerminationFiles];
 
 void install_termination_handler();
 
+// One argument as the C runtime of the child splits its command line again:
+// quoted when it holds a blank or a quote or is empty; backslashes are doubled
+// only where they precede a quote.
+void append_quoted(std::string& line, const char* argument) {
+  const std::string text(argument);
+  if (!text.empty() && text.find_first_of(" \t\n\v\"") == std::string::npos) {
+    line += text;
+    return;
+  }
+  line += '"';
+  size_t backslashes = 0;
+  for (const char c : text) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    line.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+    line += c;
+    backslashes = 0;
+  }
+  line.append(2 * backslashes, '\\');
+  line += '"';
+}
+
 }  // namespace
+
+std::string windows_command_line(const char* const* argv) {
+  std::string line;
+  for (const char* const* a = argv; *a != nullptr; ++a) {
+    if (a != argv) line += ' ';
+    append_quoted(line, *a);
+  }
+  return line;
+}
 
 void remove_on_termination(const char* path) {
   if (std::strlen(path) >= PATH_MAX) return;
@@ -98,30 +132,6 @@ HANDLE child_job() {
   return job;
 }
 
-// One argument as the C runtime of the child splits its command line again:
-// quoted when it holds a blank or a quote or is empty; backslashes are doubled
-// only where they precede a quote.
-void append_quoted(std::string& line, const char* argument) {
-  const std::string text(argument);
-  if (!text.empty() && text.find_first_of(" \t\n\v\"") == std::string::npos) {
-    line += text;
-    return;
-  }
-  line += '"';
-  size_t backslashes = 0;
-  for (const char c : text) {
-    if (c == '\\') {
-      ++backslashes;
-      continue;
-    }
-    line.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
-    line += c;
-    backslashes = 0;
-  }
-  line.append(2 * backslashes, '\\');
-  line += '"';
-}
-
 bool is_file(const std::string& path) {
   const DWORD attributes = GetFileAttributesA(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
@@ -159,11 +169,7 @@ int run_program(const char* const* argv) {
   // Programs are named without ".exe" as often as with it.
   std::string program(argv[0]);
   if (!is_file(program) && is_file(program + ".exe")) program += ".exe";
-  std::string line;
-  for (const char* const* a = argv; *a != nullptr; ++a) {
-    if (a != argv) line += ' ';
-    append_quoted(line, *a);
-  }
+  std::string line = windows_command_line(argv);
 
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   STARTUPINFOA startup{};

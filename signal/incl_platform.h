@@ -15,6 +15,9 @@
 //   the program and returns its exit status, or -1 when it could not be
 //   started or did not end by itself. A run that is stopped meanwhile ends
 //   the program first (see Termination).
+// - windows_command_line: the command line that hands the arguments to a
+//   Windows program unchanged, as its C runtime splits the line again. Made
+//   on every system (so that it can be checked anywhere), used on Windows.
 // - create_file_exclusively: a new empty file under a name that no entry
 //   (file, folder or link) holds yet, open for binary writing with the usual
 //   permissions; null when it cannot be made, *name_taken telling whether the
@@ -47,6 +50,7 @@ void* allocate_aligned(size_t bytes);
 void free_aligned(void* block);
 
 int run_program(const char* const* argv);
+std::string windows_command_line(const char* const* argv);
 
 FILE* create_file_exclusively(const char* path, bool* name_taken);
 void copy_permissions(FILE* file, const char* model);

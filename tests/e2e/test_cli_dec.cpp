@@ -201,10 +201,10 @@ TEST(DecoderCli, FindsThePayloadTheEmbedderWasGiven) {
 }
 
 // Input that is no WAV file goes through the converter named by the path
-// switch, here the stand-in built with the programs under test. The
-// converter's path, the input's and the temporary file's arrive as single
-// arguments whatever blanks, quotes and backslashes they hold (the stand-in
-// lists what it received), and the temporary file is gone afterwards.
+// switch, here the stand-in built with the programs under test, which lists
+// the arguments it received: each path arrives as one argument, blanks and
+// all. The temporary file is new, the run's own, and gone afterwards unless
+// the conversion failed; an existing one or the input itself is refused.
 TEST(DecoderCli, ConvertsThroughTheNamedConverter) {
   TempDir dir;
   const std::string folder = dir.file("my files");
@@ -222,26 +222,43 @@ TEST(DecoderCli, ConvertsThroughTheNamedConverter) {
                                                  static_cast<std::streamsize>(bytes.size()));
   const std::string notes = folder + "/notes.txt";
   std::ofstream(notes) << "not audio\n";
+  const std::string precious = folder + "/precious.wav";
+  std::ofstream(precious) << "keep me\n";
+  std::remove(marked.c_str());
+  std::remove(wav.c_str());
 
   struct Case {
-    std::string input, tmp;
+    std::string input, tmp;  // tmp empty: the run's own name in its folder
     int code;
   };
   const Case cases[] = {
       {hidden, folder + "/tmp out.wav", 0},
-      {notes, folder + "/tmp out.wav", 5},                // the converter fails
-      {notes, folder + "/odd \\\"name\" \\\\", 5},  // backslashes before a quote and at the end
+      {hidden, "", 0},
+      {notes, folder + "/tmp out.wav", 5},  // the converter fails
+      {hidden, precious, 30},
+      {hidden, hidden, 22},
   };
   for (const Case& c : cases) {
-    const Args args = {c.input, "2", "-silent", "-ffmpeg_path=" + tested_converter(), "-tmp_file=" + c.tmp};
+    const auto before = folder_entries(folder);
+    Args args = {c.input, "2", "-silent", "-ffmpeg_path=" + tested_converter()};
+    if (!c.tmp.empty()) args.push_back("-tmp_file=" + c.tmp);
     ProcessResult r = run_dec(args, dir.path());
     EXPECT_EQ(r.exit_code, c.code) << describe(args) << r.output;
-    const std::string received = "arg<-i>\narg<" + c.input + ">\narg<-y>\narg<-ar>\narg<44100>\narg<-vn>\narg<" +
-                                 c.tmp + ">\n";
-    EXPECT_EQ(r.output.rfind(received, 0), 0u) << describe(args) << r.output;
-    if (c.code == 0) {
-      EXPECT_EQ(r.output.substr(received.size()).rfind("Found watermark: 0x5A3C (", 0), 0u) << r.output;
+    const std::string received = "arg<-i>\narg<" + c.input + ">\narg<-y>\narg<-ar>\narg<44100>\narg<-vn>\narg<";
+    if (c.code == 0 || c.code == 5) {
+      EXPECT_EQ(r.output.rfind(received + (c.tmp.empty() ? "" : c.tmp + ">\n"), 0), 0u) << describe(args) << r.output;
+    } else {
+      EXPECT_EQ(r.output.find("arg<"), std::string::npos) << describe(args) << r.output;  // it never ran
     }
-    EXPECT_FALSE(std::filesystem::exists(c.tmp)) << c.tmp;
+    if (c.code == 0) {
+      EXPECT_NE(r.output.find(">\nFound watermark: 0x5A3C ("), std::string::npos) << r.output;
+    }
+    EXPECT_EQ(folder_entries(dir.path()), std::vector<std::string>{"my files"}) << describe(args);
+    if (c.code == 5) {
+      EXPECT_TRUE(std::filesystem::exists(c.tmp));
+      std::remove(c.tmp.c_str());
+    }
+    EXPECT_EQ(folder_entries(folder), before) << describe(args);
   }
+  EXPECT_EQ(read_file_bytes(precious).size(), 8u);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <set>
 #include <string>
@@ -200,4 +201,17 @@ TEST(EncoderCli, RefusesToWriteOverItsInput) {
     EXPECT_EQ(r.output, error_line(22)) << output;
     EXPECT_EQ(read_file_bytes(input), before) << output;
   }
+}
+
+// An existing output is replaced only once the new file is complete, and
+// nothing else is left in the folder.
+TEST(EncoderCli, ReplacesAnExistingOutput) {
+  TempDir dir;
+  const std::string input = dir.file("in.wav"), output = dir.file("out.wav");
+  ASSERT_EQ(run_process(SNVL_MAKE_SAMPLE_PATH, {input, "-seconds=10"}).exit_code, 0);
+  std::ofstream(output) << "an older file\n";
+  ProcessResult r = run_enc({input, output, "0x12", "-silent"}, dir.path());
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(read_file_bytes(output).size(), read_file_bytes(input).size());
+  EXPECT_EQ(folder_entries(dir.path()), (std::vector<std::string>{"in.wav", "out.wav"}));
 }
