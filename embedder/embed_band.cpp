@@ -209,10 +209,9 @@ RealVector* crossfade_window(uint32_t U, uint32_t L) {
   return w;
 }
 
-ComplexVector* embed_band(const ComplexVector* band, const RealVector* env_ref, const RealVector* env_this,
-                          uint32_t U, uint32_t A, uint32_t L, const IntVector* bits, uint32_t Z, uint32_t k,
-                          uint32_t m, uint32_t h) {
-  const uint32_t n = band->re->count;
+std::vector<int32_t> choose_block_shifts(const RealVector* env_ref, const RealVector* env_this, uint32_t U,
+                                         uint32_t A, uint32_t L, const IntVector* bits, uint32_t Z, uint32_t k,
+                                         uint32_t m, uint32_t h) {
   const int64_t g = round_half_away(static_cast<double>(U) / k);
   const int64_t o = round_half_away(static_cast<double>(L) / k);
   const int64_t u = round_half_away(static_cast<double>(A) / k);
@@ -220,56 +219,98 @@ ComplexVector* embed_band(const ComplexVector* band, const RealVector* env_ref, 
   std::vector<int32_t> shift = table<int32_t>(Z, 0);
   const int64_t first = m;
   const int64_t end = static_cast<int64_t>(Z) - h - 1;  // the last unskipped block is never searched
-  if (first < end && g - 4 * o >= 2 && u > 0) {
-    RealVector* taper = hann_window(static_cast<uint32_t>(g - 4 * o));
-    // Only every second envelope sample is summed: pack the even taper points,
-    // and this band's envelope by parity, so the inner loop runs over lags.
-    const int64_t terms = (taper->count + 1) / 2;
-    const int64_t span = u + terms + 1;
-    // The wide kernel runs whole groups of lags: the padding is read, its sums are dropped.
-    const int64_t padded_lags = (u + 1 + kLagProfileUnit - 1) / kLagProfileUnit * kLagProfileUnit;
-    std::vector<Real> weight = table<Real>(terms), ref = table<Real>(terms);
-    std::vector<Real> here = table<Real>(padded_lags + terms);
-    std::vector<double> acc = table<double>(padded_lags);
-    std::vector<Real> score = table<Real>(2 * u + 1);
-    for (int64_t jj = 0; jj < terms; ++jj) weight[jj] = taper->data[2 * jj];
-    real_vector_free(&taper);
+  if (first >= end || g - 4 * o < 2 || u <= 0) return shift;
 
-    for (int64_t b = first; b < end; ++b) {
-      const int64_t base = 3 * o + b * g;
-      every_second_or_zero(env_ref, u + base, terms, ref.data());
-      for (int parity = 0; parity < 2; ++parity) {
-        const int64_t lags = parity ? u : u + 1;  // s = 2p + parity up to 2u
-        every_second_or_zero(env_this, base + parity, span, here.data());
-        lag_profile(here.data(), weight.data(), ref.data(), terms, lags, acc.data());
-        for (int64_t p = 0; p < lags; ++p) score[2 * p + parity] = static_cast<Real>(acc[p]);
-      }
-      const uint32_t t = static_cast<uint32_t>(b - first);
-      const int want_maximum = t < bits->count ? bits->data[t] != 0 : 1;
-      shift[b] = choose_block_lag(score.data(), static_cast<uint32_t>(u), want_maximum) * static_cast<int32_t>(k);
+  RealVector* taper = hann_window(static_cast<uint32_t>(g - 4 * o));
+  // Only every second envelope sample is summed: pack the even taper points,
+  // and this band's envelope by parity, so the inner loop runs over lags.
+  const int64_t terms = (taper->count + 1) / 2;
+  const int64_t span = u + terms + 1;
+  // The wide kernel runs whole groups of lags: the padding is read, its sums are dropped.
+  const int64_t padded_lags = (u + 1 + kLagProfileUnit - 1) / kLagProfileUnit * kLagProfileUnit;
+  std::vector<Real> weight = table<Real>(terms), ref = table<Real>(terms);
+  std::vector<Real> here = table<Real>(padded_lags + terms);
+  std::vector<double> acc = table<double>(padded_lags);
+  std::vector<Real> score = table<Real>(2 * u + 1);
+  for (int64_t jj = 0; jj < terms; ++jj) weight[jj] = taper->data[2 * jj];
+  real_vector_free(&taper);
+
+  for (int64_t b = first; b < end; ++b) {
+    // the lag profile of block b over lags -u..u, at score[0 .. 2u]
+    const int64_t base = 3 * o + b * g;
+    every_second_or_zero(env_ref, u + base, terms, ref.data());
+    for (int parity = 0; parity < 2; ++parity) {
+      const int64_t lags = parity ? u : u + 1;  // s = 2p + parity up to 2u
+      every_second_or_zero(env_this, base + parity, span, here.data());
+      lag_profile(here.data(), weight.data(), ref.data(), terms, lags, acc.data());
+      for (int64_t p = 0; p < lags; ++p) score[2 * p + parity] = static_cast<Real>(acc[p]);
     }
+    const uint32_t t = static_cast<uint32_t>(b - first);
+    const int want_maximum = t < bits->count ? bits->data[t] != 0 : 1;
+    shift[b] = choose_block_lag(score.data(), static_cast<uint32_t>(u), want_maximum) * static_cast<int32_t>(k);
   }
+  return shift;
+}
 
-  // Overlap-add of the (shifted) blocks, each read from its source start and
-  // written back at its own place.
+void overlap_add_blocks(const ComplexVector* band, const std::vector<int32_t>& shift, uint32_t U, uint32_t A,
+                        uint32_t L, const BandPiece& take) {
+  const int64_t n = band->re->count;
+  if (n == 0) return;
   RealVector* window = crossfade_window(U, L);
-  ComplexVector* out = complex_vector_new(n);
   const Real* w = window->data;
   const int64_t width = window->count;
+  // The sums of block i gather in a window over out[D, D + width); what lies
+  // before the next block's start D + U is final. Zeros go out from the same
+  // window before the first block.
+  ComplexVector* sum = complex_vector_new(static_cast<uint32_t>(std::max<int64_t>(width, U)));
+  Real* sum_re = sum->re->data;
+  Real* sum_im = sum->im->data;
   const Real* in_re = band->re->data;
   const Real* in_im = band->im->data;
-  Real* out_re = out->re->data;
-  Real* out_im = out->im->data;
-  for (uint32_t i = 0; i < Z; ++i) {
-    const int64_t D = static_cast<int64_t>(A) + static_cast<int64_t>(i) * U;
+  int64_t given = 0;  // out is handed over below this index
+  const auto give = [&](int64_t from, int64_t until) {  // out[from, until) from the window's start
+    const int64_t to = std::min(until, n);
+    if (to > given) take(static_cast<uint32_t>(given), sum_re + (given - from), sum_im + (given - from),
+                         static_cast<uint32_t>(to - given));
+    given = std::max(given, to);
+  };
+  for (int64_t z = 0; z < A && given < n; z += U) give(z, std::min<int64_t>(A, z + U));  // the window is all zero
+  const int64_t blocks = static_cast<int64_t>(shift.size());
+  for (int64_t i = 0; i < blocks && given < n; ++i) {
+    const int64_t D = static_cast<int64_t>(A) + i * U;
     const int64_t source = D + shift[i];
     // j runs where both the destination and the source lie inside the band
     const int64_t j0 = source < 0 ? -source : 0;
-    const int64_t j1 = std::min({width, static_cast<int64_t>(n) - D, static_cast<int64_t>(n) - source});
-    if (j1 <= j0) continue;
-    add_windowed(out_re + D + j0, in_re + source + j0, w + j0, j1 - j0);
-    add_windowed(out_im + D + j0, in_im + source + j0, w + j0, j1 - j0);
+    const int64_t j1 = std::min({width, n - D, n - source});
+    if (j1 > j0) {
+      add_windowed(sum_re + j0, in_re + source + j0, w + j0, j1 - j0);
+      add_windowed(sum_im + j0, in_im + source + j0, w + j0, j1 - j0);
+    }
+    const bool last = i + 1 == blocks;
+    give(D, D + (last ? width : U));
+    if (last) break;
+    const int64_t carry = width - U;
+    std::copy(sum_re + U, sum_re + width, sum_re);
+    std::copy(sum_im + U, sum_im + width, sum_im);
+    std::fill(sum_re + carry, sum_re + width, Real(0));
+    std::fill(sum_im + carry, sum_im + width, Real(0));
   }
+  // zeros after the last block
+  std::fill(sum_re, sum_re + sum->re->count, Real(0));
+  std::fill(sum_im, sum_im + sum->im->count, Real(0));
+  while (given < n) give(given, given + sum->re->count);
+  complex_vector_free(sum);
   real_vector_free(&window);
+}
+
+ComplexVector* embed_band(const ComplexVector* band, const RealVector* env_ref, const RealVector* env_this,
+                          uint32_t U, uint32_t A, uint32_t L, const IntVector* bits, uint32_t Z, uint32_t k,
+                          uint32_t m, uint32_t h) {
+  const std::vector<int32_t> shift = choose_block_shifts(env_ref, env_this, U, A, L, bits, Z, k, m, h);
+  ComplexVector* out = complex_vector_new_unset(band->re->count);  // the pieces cover every sample
+  overlap_add_blocks(band, shift, U, A, L, [out](uint32_t first, const Real* re, const Real* im, uint32_t count) {
+    std::copy(re, re + count, out->re->data + first);
+    std::copy(im, im + count, out->im->data + first);
+  });
   return out;
 }

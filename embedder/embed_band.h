@@ -19,6 +19,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 #include "incl_complex_func.h"
 #include "incl_int_func.h"
@@ -27,6 +29,19 @@
 ComplexVector* embed_band(const ComplexVector* band, const RealVector* env_ref, const RealVector* env_this,
                           uint32_t U, uint32_t A, uint32_t L, const IntVector* bits, uint32_t Z, uint32_t k,
                           uint32_t m, uint32_t h);
+
+// embed_band in its two steps. First the shift of every block in samples (a
+// multiple of k; 0 for blocks not searched), each from its own lag profile.
+std::vector<int32_t> choose_block_shifts(const RealVector* env_ref, const RealVector* env_this, uint32_t U,
+                                         uint32_t A, uint32_t L, const IntVector* bits, uint32_t Z, uint32_t k,
+                                         uint32_t m, uint32_t h);
+// Then the shifted blocks overlap-added: the n samples of the result are
+// handed to take in order, as soon as no later block adds to them, in pieces
+// that cover the band once: take(first, re, im, count) gets samples first ..
+// first + count - 1, valid only during the call.
+using BandPiece = std::function<void(uint32_t first, const Real* re, const Real* im, uint32_t count)>;
+void overlap_add_blocks(const ComplexVector* band, const std::vector<int32_t>& shift, uint32_t U, uint32_t A,
+                        uint32_t L, const BandPiece& take);
 
 // acc[p] = sum over j < terms of ((e[j + p] * w[j]) * r[j])^2 for p < lags,
 // each product in Real, the sum in double in order of j. e holds lags rounded

@@ -114,29 +114,42 @@ Coverage coverage_of(const Geometry& g) {
                   g.A + static_cast<uint64_t>(g.Z) * g.U, g.U};
 }
 
-// change += M - B where the blocks cover the band: the watermark's change in
-// one modulated band (B as cut, M as modified).
-void add_band_change(RealVector* change, const ComplexVector* modified, const ComplexVector* band,
-                     const Coverage& cover) {
-  const uint64_t n = change->count;
-  Real* __restrict c = change->data;
-  const Real* __restrict m = modified->re->data;
-  const Real* __restrict b = band->re->data;
-  const uint64_t inner_begin = std::min<uint64_t>(cover.first + cover.fade, n);
-  const uint64_t inner_end = std::min<uint64_t>(std::max(cover.last_fade, inner_begin), n);
-  for (uint64_t i = 0; i < inner_begin; ++i) c[i] += m[i] - b[i] * cover.at(i);
-  for (uint64_t i = inner_begin; i < inner_end; ++i) c[i] += m[i] - b[i];
-  for (uint64_t i = inner_end; i < n; ++i) c[i] += m[i] - b[i] * cover.at(i);
+// change += M - B where the blocks cover the band, for samples first ..
+// first + count - 1: the watermark's change in one modulated band (B as cut,
+// M as modified). The first band assigns 0 + (M - B), as if change were zero.
+void add_band_change(Real* __restrict change, const Real* __restrict m, const Real* __restrict band,
+                     uint64_t first, uint64_t count, const Coverage& cover, bool assign) {
+  Real* __restrict c = change + first;
+  const Real* __restrict b = band + first;
+  const uint64_t end = first + count;
+  const uint64_t inner_begin = std::min(std::max<uint64_t>(cover.first + cover.fade, first), end);
+  const uint64_t inner_end = std::min(std::max<uint64_t>(cover.last_fade, inner_begin), end);
+  const Real zero = 0;
+  for (uint64_t i = first; i < inner_begin; ++i)
+    c[i - first] = (assign ? zero : c[i - first]) + (m[i - first] - b[i - first] * cover.at(i));
+  if (assign) {
+    for (uint64_t i = inner_begin - first; i < inner_end - first; ++i) c[i] = zero + (m[i] - b[i]);
+  } else {
+    for (uint64_t i = inner_begin - first; i < inner_end - first; ++i) c[i] += m[i] - b[i];
+  }
+  for (uint64_t i = inner_end; i < end; ++i)
+    c[i - first] = (assign ? zero : c[i - first]) + (m[i - first] - b[i - first] * cover.at(i));
+}
+
+uint32_t envelope_padding(const Geometry& g) {
+  return 2 * static_cast<uint32_t>(round_half_away(static_cast<double>(g.U) / g.k));
 }
 
 RealVector* envelope_of(const ComplexVector* band, const Geometry& g) {
-  return envelope_magnitude(band, g.k, 2 * static_cast<uint32_t>(round_half_away(static_cast<double>(g.U) / g.k)));
+  return envelope_magnitude(band, g.k, envelope_padding(g));
 }
 
 // Shifts the blocks of every modulated band of x (at the processing rate) and
 // returns what that changes: the sum over the modulated bands of the band as
 // modified minus the band as cut. The bands below, between and above stay as
-// they are and need not be added back.
+// they are and need not be added back. A modified band is never kept whole:
+// each piece of it goes into the change, and into the envelope that the band
+// above is measured against, as soon as it is final.
 RealVector* watermark_change(const RealVector* x, const Geometry& g, const BandBits& bits) {
   const uint32_t* edges = settings.band_edges;
   const uint32_t edge_count = settings.high_capacity ? 12 : 6;
@@ -150,19 +163,29 @@ RealVector* watermark_change(const RealVector* x, const Geometry& g, const BandB
   RealVector* env_below = envelope_of(reference, g);  // of the band below, as it now stands
   complex_vector_free(reference);
 
-  RealVector* change = real_vector_new(x->count);
+  const uint32_t n = x->count;
+  const uint32_t k = g.k;
+  const uint32_t envelope_count = (n + k - 1) / k;
+  RealVector* change = real_vector_new_unset(n);  // the first band assigns every sample
   for (uint32_t b = 0; b + 2 < edge_count; ++b) {
     if (b == 0 && !settings.high_capacity) say("30% ");
     ComplexVector* band =
         band_split_band(split, static_cast<int32_t>(edges[b + 1]), static_cast<int32_t>(edges[b + 2]));
     RealVector* env_this = envelope_of(band, g);
-    ComplexVector* modified =
-        embed_band(band, env_below, env_this, g.U, g.A, g.L, band_bits_of_band(bits, b), g.Z, g.k, g.m, g.h);
+    const std::vector<int32_t> shift =
+        choose_block_shifts(env_below, env_this, g.U, g.A, g.L, band_bits_of_band(bits, b), g.Z, g.k, g.m, g.h);
     real_vector_free(&env_below);
     real_vector_free(&env_this);
-    add_band_change(change, modified, band, cover);
-    if (b + 3 < edge_count) env_below = envelope_of(modified, g);
-    complex_vector_free(modified);
+    const bool below_next = b + 3 < edge_count;
+    RealVector* env_modified = below_next ? real_vector_new_unset(envelope_count + envelope_padding(g)) : nullptr;
+    overlap_add_blocks(band, shift, g.U, g.A, g.L, [&](uint32_t first, const Real* re, const Real* im, uint32_t count) {
+      add_band_change(change->data, re, band->re->data, first, count, cover, b == 0);
+      if (!env_modified) return;
+      const uint32_t skip = (k - first % k) % k;  // to the first multiple of k
+      if (skip < count) magnitudes_every(re + skip, im + skip, count - skip, k, env_modified->data + (first + skip) / k);
+    });
+    if (env_modified) std::fill(env_modified->data + envelope_count, env_modified->data + env_modified->count, Real(0));
+    env_below = env_modified;
     complex_vector_free(band);
     if (const char* word = progress_after_band(b)) say(word);
   }
@@ -197,6 +220,23 @@ bool add_and_check_scale(RealVector* out, const RealVector* channel) {
   return beyond != 0 || beyond_full_scale(out, n);
 }
 
+// out[i] = change[i] + out[i] for the first `kept` samples and the change
+// alone after them; returns 1 when any sum is at or beyond full scale.
+int add_back(Real* __restrict out, const Real* __restrict change, uint32_t count, uint32_t kept) {
+  const uint32_t added = std::min(count, kept);
+  int beyond = 0;  // an int, not a bool, so that the loops vectorise
+  for (uint32_t i = 0; i < added; ++i) {
+    const Real x = change[i] + out[i];
+    out[i] = x;
+    beyond |= (x >= Real(1)) | (x < Real(-1));
+  }
+  for (uint32_t i = added; i < count; ++i) {
+    out[i] = change[i];
+    beyond |= (change[i] >= Real(1)) | (change[i] < Real(-1));
+  }
+  return beyond;
+}
+
 // Limits the peaks of a channel that would clip. The limiter can leave a
 // slight overshoot near the start (its gain rises before the first peak
 // leaves the look-ahead), so it runs again on its own output until nothing
@@ -226,14 +266,27 @@ RealVector* embed_channel(SoundRecord& sound, uint32_t c, const Geometry& g, con
   real_vector_free(&x);
 
   RealVector* out = nullptr;
+  bool beyond = false;
   if (g.S >= 2) {
-    fir_interpolate(change, edge, static_cast<int32_t>(rate), g.S, &out);
+    // The change comes back to the input rate piece by piece and is added
+    // to the channel in place: S x ceil(N / S) samples, of which the last
+    // few past the input are the change alone.
+    const uint32_t input = channel->count;
+    real_vector_resize(channel, g.S * change->count);
+    int flag = 0;
+    fir_interpolate_pieces(change, edge, static_cast<int32_t>(rate), g.S,
+                           [&](uint32_t first, const Real* values, uint32_t count) {
+                             flag |= add_back(channel->data + first, values, count, input - std::min(input, first));
+                           });
     real_vector_free(&change);
+    out = channel;
+    sound.channels[c] = nullptr;
+    beyond = flag != 0 && out->count > 0 && !std::isnan(out->data[0]);
   } else {
     out = change;
+    beyond = add_and_check_scale(out, channel);
+    real_vector_free(&sound.channels[c]);
   }
-  const bool beyond = add_and_check_scale(out, channel);
-  real_vector_free(&sound.channels[c]);
   limit_peaks(&out, rate, beyond);
   restore_held_samples(out, held);
   return out;

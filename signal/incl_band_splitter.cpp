@@ -107,6 +107,14 @@ void fir_interpolate(const RealVector* signal, int32_t stop_edge, int32_t rate, 
   real_vector_free(&filter);
 }
 
+void fir_interpolate_pieces(const RealVector* signal, int32_t stop_edge, int32_t rate, uint32_t k,
+                            const InterpolatedPiece& take) {
+  int32_t delay = 0;
+  RealVector* filter = decimation_table(stop_edge, rate, &delay);
+  fir_filter_interpolated_pieces(signal, filter, delay, k, take);
+  real_vector_free(&filter);
+}
+
 void band_pass_analytic(const RealVector* signal, int32_t low, int32_t high, int32_t rate, int32_t /*unused*/,
                         ComplexVector** out) {
   RealVector* filter = nullptr;

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "incl_complex_func.h"
+#include "incl_filter_bank.h"
 #include "incl_real_func.h"
 
 // Low-pass with the decimation table for (rate, stop edge), then every k-th
@@ -36,6 +37,10 @@ void band_lowpass_analytic_cached(const RealVector* signal, int32_t cutoff, int3
 // samples), low-passed with the decimation table for (rate, stop edge) at the
 // full rate, times k.
 void fir_interpolate(const RealVector* signal, int32_t stop_edge, int32_t rate, uint32_t k, RealVector** out);
+// The same values handed to take in order, a few blocks at a time, so that
+// the caller need not keep them whole (fir_filter_interpolated_pieces).
+void fir_interpolate_pieces(const RealVector* signal, int32_t stop_edge, int32_t rate, uint32_t k,
+                            const InterpolatedPiece& take);
 
 // The embedder's bands of one signal, one at a time, sharing one forward
 // transform per block among all the bands that are not in the cache.

@@ -7,6 +7,10 @@
 
 #include "incl_utils.h"
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;  // M_PI is not standard C++
@@ -14,6 +18,35 @@ constexpr uint32_t kDirectTaps = 60;  // filters up to this length are summed di
 constexpr uint32_t kImpulseTaps = 128;
 
 uint32_t block_advance(uint32_t n, uint32_t t) { return n - t - 1; }
+
+#if defined(SNVL_REAL_FLOAT) && defined(__x86_64__) && defined(__GNUC__)
+#define SNVL_WIDE_ENVELOPE 1
+// |z| of points 0, k, 2k, ... eight at a time (k = 1 or 2); returns how many
+// were done. The same multiplies, add and correctly rounded square root as
+// the plain loop, so the values are the same.
+template <int K>
+__attribute__((target("avx2"))) uint32_t magnitudes_wide(const float* re, const float* im, uint32_t n, float* out) {
+  // eight points read 8K elements: stay inside the n of each vector
+  const uint32_t limit = n / K;
+  uint32_t i = 0;
+  for (; i + 8 <= limit; i += 8) {
+    __m256 r, m;
+    if (K == 1) {
+      r = _mm256_loadu_ps(re + i);
+      m = _mm256_loadu_ps(im + i);
+    } else {
+      // even elements of two vectors of eight, in order
+      const __m256i order = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
+      const __m256 r0 = _mm256_loadu_ps(re + 2 * i), r1 = _mm256_loadu_ps(re + 2 * i + 8);
+      const __m256 m0 = _mm256_loadu_ps(im + 2 * i), m1 = _mm256_loadu_ps(im + 2 * i + 8);
+      r = _mm256_permutevar8x32_ps(_mm256_shuffle_ps(r0, r1, _MM_SHUFFLE(2, 0, 2, 0)), order);
+      m = _mm256_permutevar8x32_ps(_mm256_shuffle_ps(m0, m1, _MM_SHUFFLE(2, 0, 2, 0)), order);
+    }
+    _mm256_storeu_ps(out + i, _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(r, r), _mm256_mul_ps(m, m))));
+  }
+  return i;
+}
+#endif
 
 uint32_t block_count(uint32_t s, uint32_t g) {
   return static_cast<uint32_t>((static_cast<uint64_t>(s) + g - 1) / g);
@@ -157,17 +190,28 @@ RealVector* correlate_full(const RealVector* x, const RealVector* y) {
   return fft_correlate(x, y, max_unsigned(x->count, y->count));
 }
 
-RealVector* envelope_magnitude(const ComplexVector* z, uint32_t k, uint32_t e) {
+void magnitudes_every(const Real* re, const Real* im, uint32_t n, uint32_t k, Real* out) {
   if (k == 0) k = 1;  // a step of 0 would never advance
+  const uint32_t count = static_cast<uint32_t>((static_cast<uint64_t>(n) + k - 1) / k);
+  uint32_t i = 0;
+#ifdef SNVL_WIDE_ENVELOPE
+  static const bool wide = __builtin_cpu_supports("avx2");
+  if (wide && k == 1) i = magnitudes_wide<1>(re, im, n, out);
+  if (wide && k == 2) i = magnitudes_wide<2>(re, im, n, out);
+#endif
+  for (; i < count; ++i) {
+    const uint64_t j = static_cast<uint64_t>(i) * k;
+    out[i] = std::sqrt(re[j] * re[j] + im[j] * im[j]);
+  }
+}
+
+RealVector* envelope_magnitude(const ComplexVector* z, uint32_t k, uint32_t e) {
+  if (k == 0) k = 1;
   const uint32_t n = z->re->count;
   const uint32_t count = static_cast<uint32_t>((static_cast<uint64_t>(n) + k - 1) / k);
-  RealVector* envelope = real_vector_new(count + e);
-  const Real* re = z->re->data;
-  const Real* im = z->im->data;
-  for (uint32_t i = 0; i < count; ++i) {
-    const uint64_t j = static_cast<uint64_t>(i) * k;
-    envelope->data[i] = std::sqrt(re[j] * re[j] + im[j] * im[j]);
-  }
+  RealVector* envelope = real_vector_new_unset(count + e);
+  magnitudes_every(z->re->data, z->im->data, n, k, envelope->data);
+  for (uint32_t p = count; p < count + e; ++p) envelope->data[p] = 0;
   return envelope;
 }
 

@@ -35,6 +35,9 @@ RealVector* correlate_full(const RealVector* x, const RealVector* y);  // m = ma
 
 // |z| at every k-th element (ceil(n/k) values), then e zeros.
 RealVector* envelope_magnitude(const ComplexVector* z, uint32_t k, uint32_t e);
+// The same magnitudes of n points given as arrays: out[i] = |z[i k]| for
+// i < ceil(n / k).
+void magnitudes_every(const Real* re, const Real* im, uint32_t n, uint32_t k, Real* out);
 // w[i] = sin^2(pi i / (n - 1)).
 RealVector* hann_window(uint32_t n);
 // Element n times exp(i theta), theta = -2 pi f n / rate, then real and

@@ -1,5 +1,6 @@
 #include "incl_filter_bank.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -168,7 +169,8 @@ RealVector* fir_filter_decimated(const RealVector* x, const RealVector* h, int32
   ComplexVector* spectrum = complex_vector_new(n);
   ComplexVector* folded = complex_vector_new(m);
   RealVector* stage = real_vector_new(n);
-  RealVector* y = real_vector_new(count);
+  RealVector* y = real_vector_new_unset(count);
+  uint32_t zeroed = 0;  // y is zeroed just ahead of each block, while it is in the cache
   const Real* __restrict hr = filter->re->data;
   const Real* __restrict hi = filter->im->data;
   const Real* __restrict sr = spectrum->re->data;
@@ -202,9 +204,16 @@ RealVector* fir_filter_decimated(const RealVector* x, const RealVector* h, int32
     complex_fft(folded, folded, m, 1);
     for (uint32_t lane = 0; lane < 2 && j + lane < blocks; ++lane) {
       const int64_t start = static_cast<int64_t>(j + lane) * g - r;
-      add_every(y->data, count, (start - d) / k, lane == 0 ? fr : fi, m, b);
+      const int64_t base = (start - d) / k;
+      const int64_t reach = std::min<int64_t>(count, base + (m + b - 1) / b);
+      if (reach > zeroed) {
+        std::memset(y->data + zeroed, 0, sizeof(Real) * static_cast<size_t>(reach - zeroed));
+        zeroed = static_cast<uint32_t>(reach);
+      }
+      add_every(y->data, count, base, lane == 0 ? fr : fi, m, b);
     }
   }
+  if (count > zeroed) std::memset(y->data + zeroed, 0, sizeof(Real) * (count - zeroed));
   real_vector_free(&stage);
   complex_vector_free(folded);
   complex_vector_free(spectrum);
@@ -212,13 +221,19 @@ RealVector* fir_filter_decimated(const RealVector* x, const RealVector* h, int32
   return y;
 }
 
-RealVector* fir_filter_interpolated(const RealVector* x, const RealVector* h, int32_t d, uint32_t k) {
+void fir_filter_interpolated_pieces(const RealVector* x, const RealVector* h, int32_t d, uint32_t k,
+                                    const InterpolatedPiece& take) {
   if (k == 0) k = 1;
   const uint32_t c = x->count, t = h->count;
   const uint64_t total64 = static_cast<uint64_t>(c) * k;
   if (total64 > UINT32_MAX) raise_error(1);
   const uint32_t total = static_cast<uint32_t>(total64);
-  if (c == 0 || t == 0) return real_vector_new(total);
+  if (c == 0 || t == 0) {
+    RealVector* zeros = real_vector_new(total);
+    if (total > 0) take(0, zeros->data, total);
+    real_vector_free(&zeros);
+    return;
+  }
   const uint32_t n = fft_filter_block_size(t);
   const uint32_t g = advance_for(n, t, k);
   if (total <= n || t <= kDirectTaps || g == 0) {
@@ -227,11 +242,14 @@ RealVector* fir_filter_interpolated(const RealVector* x, const RealVector* h, in
     real_vector_free(&stuffed);
     RealVector* y = head_of(&full, total);
     real_vector_scale_in_place(y, static_cast<Real>(k));
-    return y;
+    take(0, y->data, total);
+    real_vector_free(&y);
+    return;
   }
   // A block of the stuffed signal has the spectrum of its b-stuffed low-rate
   // samples (m = n / f points) repeated f times. Two blocks share one complex
-  // inverse.
+  // inverse. Their sums gather in a window of n + g samples from the first
+  // block's start; what lies before the next pair's start is final.
   const uint32_t f = power_of_two_part(k), b = k / f, m = n / f;
   const uint32_t low = g / k;  // low-rate samples per block
   const uint32_t blocks = blocks_for(total, g);
@@ -239,13 +257,14 @@ RealVector* fir_filter_interpolated(const RealVector* x, const RealVector* h, in
   ComplexVector* spectrum = complex_vector_new(m);
   ComplexVector* product = complex_vector_new(n);
   RealVector* stage = b > 1 ? real_vector_new(m) : nullptr;
-  RealVector* y = real_vector_new(total);
+  RealVector* window = real_vector_new(n + g);
   const Real* __restrict hr = filter->re->data;
   const Real* __restrict hi = filter->im->data;
   const Real* __restrict sr = spectrum->re->data;
   const Real* __restrict si = spectrum->im->data;
   Real* __restrict pr = product->re->data;
   Real* __restrict pi = product->im->data;
+  Real* __restrict sum = window->data;
   for (uint32_t j = 0; j < blocks; j += 2) {
     for (uint32_t lane = 0; lane < 2; ++lane) {
       if (j + lane >= blocks) break;  // an odd block out: the imaginary lane is not read
@@ -273,14 +292,32 @@ RealVector* fir_filter_interpolated(const RealVector* x, const RealVector* h, in
       }
     }
     complex_fft(product, product, n, 1);
-    for (uint32_t lane = 0; lane < 2 && j + lane < blocks; ++lane) {
-      const int64_t base = static_cast<int64_t>(j + lane) * g - d;
-      add_at(y->data, total, base, lane == 0 ? pr : pi, n);
-    }
+    for (uint32_t i = 0; i < n; ++i) sum[i] += pr[i];
+    if (j + 1 < blocks)
+      for (uint32_t i = 0; i < n; ++i) sum[g + i] += pi[i];
+    const bool last = j + 2 >= blocks;
+    const uint32_t done = last ? n + g : 2 * g;
+    const int64_t start = static_cast<int64_t>(j) * g - d;
+    const int64_t from = start < 0 ? -start : 0;
+    const int64_t to = std::min<int64_t>(done, static_cast<int64_t>(total) - start);
+    if (to > from) take(static_cast<uint32_t>(start + from), sum + from, static_cast<uint32_t>(to - from));
+    if (last) break;
+    std::memmove(sum, sum + 2 * g, sizeof(Real) * (n - g));
+    std::memset(sum + (n - g), 0, sizeof(Real) * 2 * g);
   }
+  real_vector_free(&window);
   real_vector_free(&stage);
   complex_vector_free(product);
   complex_vector_free(spectrum);
   complex_vector_free(filter);
+}
+
+RealVector* fir_filter_interpolated(const RealVector* x, const RealVector* h, int32_t d, uint32_t k) {
+  const uint64_t total = static_cast<uint64_t>(x->count) * (k == 0 ? 1 : k);
+  if (total > UINT32_MAX) raise_error(1);
+  RealVector* y = real_vector_new_unset(static_cast<uint32_t>(total));  // the pieces cover every sample
+  fir_filter_interpolated_pieces(x, h, d, k, [y](uint32_t first, const Real* values, uint32_t count) {
+    std::memcpy(y->data + first, values, sizeof(Real) * count);
+  });
   return y;
 }

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "incl_complex_func.h"
 #include "incl_real_func.h"
@@ -44,3 +45,10 @@ RealVector* fir_filter_decimated(const RealVector* x, const RealVector* h, int32
 // y[p] = k (u*h)[p + d] for p < k c, u being x with k - 1 zeros after every
 // sample (c samples): interpolation by k with the gain restored (k >= 1).
 RealVector* fir_filter_interpolated(const RealVector* x, const RealVector* h, int32_t d, uint32_t k);
+// The same values, handed over in order as soon as they are final, a few
+// blocks at a time: take(first, values, count) gets y[first .. first + count),
+// and the pieces cover y once. The values are only valid during the call. So
+// the caller can use y without keeping it whole.
+using InterpolatedPiece = std::function<void(uint32_t first, const Real* values, uint32_t count)>;
+void fir_filter_interpolated_pieces(const RealVector* x, const RealVector* h, int32_t d, uint32_t k,
+                                    const InterpolatedPiece& take);

@@ -49,6 +49,7 @@ RealVector* new_vector(uint32_t n, bool zeroed) {
   const size_t elements = n ? n : 1;
   v->data = static_cast<Real*>(zeroed ? calloc(elements, sizeof(Real)) : malloc(elements * sizeof(Real)));
   if (!v->data) raise_error(1);
+  prefer_huge_pages(v->data, elements * sizeof(Real));
   v->count = n;
   live_elements += n;
   if (live_elements > peak_elements) peak_elements = live_elements;
@@ -60,6 +61,18 @@ RealVector* new_vector(uint32_t n, bool zeroed) {
 RealVector* real_vector_new(uint32_t n) { return new_vector(n, true); }
 
 RealVector* real_vector_new_unset(uint32_t n) { return new_vector(n, false); }
+
+void real_vector_resize(RealVector* v, uint32_t n) {
+  if (n == v->count) return;
+  Real* data = static_cast<Real*>(realloc(v->data, (n ? n : 1) * sizeof(Real)));
+  if (!data) raise_error(1);
+  if (data != v->data) prefer_huge_pages(data, (n ? n : 1) * sizeof(Real));
+  if (n > v->count) memset(data + v->count, 0, static_cast<size_t>(n - v->count) * sizeof(Real));
+  live_elements = live_elements - v->count + n;
+  if (live_elements > peak_elements) peak_elements = live_elements;
+  v->data = data;
+  v->count = n;
+}
 
 void real_vector_free(RealVector** v) {
   if (!v || !*v) return;

@@ -25,6 +25,8 @@ struct RealVector {
 RealVector* real_vector_new(uint32_t n);  // zero-filled
 // Elements left unset: only for callers that write every one before any is read.
 RealVector* real_vector_new_unset(uint32_t n);
+// Keeps the first elements, up to n; any new ones are zero. The elements may move.
+void real_vector_resize(RealVector* v, uint32_t n);
 void real_vector_free(RealVector** v);    // sets *v to null; null is harmless
 void real_vector_free_all();              // counters keep their values
 uint32_t real_vector_peak_bytes();

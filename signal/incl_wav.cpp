@@ -84,6 +84,7 @@ WavStatus read_block(ByteSource& source, uint32_t size, uint8_t** out) {
   size_t capacity = left >= 0 || size < kGrowStep ? size : kGrowStep;
   uint8_t* buffer = static_cast<uint8_t*>(malloc(capacity));
   if (!buffer) return WAV_OUT_OF_MEMORY;
+  prefer_huge_pages(buffer, capacity);
   size_t have = 0;
   for (;;) {
     if (!read_exact(source, buffer + have, capacity - have)) {
@@ -528,6 +529,7 @@ WavImage* wav_from_sound(const SoundRecord* sound, WavStatus* status) {
   if (pad) w->trailing_data = static_cast<uint8_t*>(calloc(1, 1));
   // Zeroed, so that any sample a short channel leaves is 0.
   if (w->data_size > 0) w->samples = static_cast<uint8_t*>(calloc(w->data_size, 1));
+  prefer_huge_pages(w->samples, w->data_size);
   if ((w->data_size > 0 && !w->samples) || (pad && !w->trailing_data)) {
     wav_free(w);
     *status = WAV_OUT_OF_MEMORY;

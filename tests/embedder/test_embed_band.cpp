@@ -204,3 +204,52 @@ TEST_F(EmbedBand, RoundedBlockLengthsNeverReadPastTheEnvelopes) {
   complex_vector_free(out);
   complex_vector_free(band);
 }
+
+// The shifted blocks come out in order, in pieces that meet without gap or
+// overlap, and each sample is the plain overlap-add's, bit for bit: from zero,
+// block after block. Shifts reach before the band's start and past its end.
+TEST_F(EmbedBand, OverlapAddPiecesEqualThePlainOverlapAdd) {
+  struct Case {
+    const char* what;
+    uint32_t U, A, L, n;
+    std::vector<int32_t> shift;
+  };
+  const Case cases[] = {
+      {"inner blocks", 200, 16, 8, 3000, {0, 6, -6, 12, 0, -2, 4, 0, 0, 0, 0, 0, 0, 0}},
+      {"first block reads before the start", 200, 4, 8, 1000, {-12, 2, 0, 0}},
+      {"last block reads past the end", 100, 10, 5, 420, {0, 0, 0, 14}},
+      {"lead longer than a block", 50, 120, 10, 500, {0, 4, -4, 0, 8, 0}},
+      {"no blocks", 100, 10, 5, 300, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ComplexVector* band = complex_vector_new(c.n);
+    for (uint32_t i = 0; i < c.n; ++i) {
+      band->re->data[i] = static_cast<Real>(std::sin(0.37 * i) + 0.01 * i);
+      band->im->data[i] = static_cast<Real>(std::cos(0.21 * i) - 0.5);
+    }
+    RealVector* w = crossfade_window(c.U, c.L);
+    std::vector<Real> want_re(c.n, 0), want_im(c.n, 0);
+    for (size_t i = 0; i < c.shift.size(); ++i) {
+      const int64_t D = c.A + static_cast<int64_t>(i) * c.U, source = D + c.shift[i];
+      for (int64_t j = 0; j < static_cast<int64_t>(w->count); ++j) {
+        if (D + j >= c.n || source + j < 0 || source + j >= c.n) continue;
+        want_re[D + j] += band->re->data[source + j] * w->data[j];
+        want_im[D + j] += band->im->data[source + j] * w->data[j];
+      }
+    }
+    uint32_t next = 0;
+    bool same = true;
+    overlap_add_blocks(band, c.shift, c.U, c.A, c.L, [&](uint32_t first, const Real* re, const Real* im, uint32_t count) {
+      EXPECT_EQ(first, next);
+      EXPECT_GT(count, 0u);
+      for (uint32_t i = 0; i < count && first + i < c.n; ++i)
+        same &= re[i] == want_re[first + i] && im[i] == want_im[first + i];
+      next = first + count;
+    });
+    EXPECT_EQ(next, c.n);
+    EXPECT_TRUE(same);
+    real_vector_free(&w);
+    complex_vector_free(band);
+  }
+}

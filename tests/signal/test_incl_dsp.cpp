@@ -172,6 +172,33 @@ TEST_F(Dsp, EnvelopeTakesEveryKthMagnitude) {
   EXPECT_EQ(zeros->data[2], 0);
 }
 
+// Steps and lengths around the eight-point groups of the vector path: every
+// value is the plain magnitude, bit for bit, and the padding is zero.
+TEST_F(Dsp, EnvelopeIsExactAtEveryStepAndLength) {
+  const struct {
+    uint32_t k, n, e;
+  } cases[] = {{1, 7, 0}, {1, 8, 1}, {1, 17, 3}, {1, 1003, 2}, {2, 15, 0}, {2, 16, 2},
+               {2, 17, 1}, {2, 33, 4}, {2, 1001, 3}, {3, 50, 2}, {6, 61, 0}};
+  for (const auto& c : cases) {
+    ComplexVector* z = complex_vector_new(c.n);
+    for (uint32_t i = 0; i < c.n; ++i) {
+      z->re->data[i] = static_cast<Real>(std::sin(0.37 * i) * (1 + i % 5));
+      z->im->data[i] = static_cast<Real>(std::cos(0.11 * i * i) - 0.3);
+    }
+    RealVector* e = envelope_magnitude(z, c.k, c.e);
+    const uint32_t count = (c.n + c.k - 1) / c.k;
+    ASSERT_EQ(e->count, count + c.e) << c.k << " " << c.n;
+    for (uint32_t i = 0; i < count; ++i) {
+      const Real re = z->re->data[i * c.k], im = z->im->data[i * c.k];
+      const Real squares = re * re + im * im;
+      ASSERT_EQ(e->data[i], std::sqrt(squares)) << c.k << " " << c.n << " " << i;
+    }
+    for (uint32_t i = count; i < count + c.e; ++i) ASSERT_EQ(e->data[i], 0) << c.k << " " << c.n;
+    real_vector_free(&e);
+    complex_vector_free(z);
+  }
+}
+
 TEST_F(Dsp, HannWindow) {
   RealVector* w = hann_window(8);
   const double want[] = {0, 0.1882550990706332, 0.6112604669781572, 0.9504844339512095,

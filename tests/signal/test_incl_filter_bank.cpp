@@ -195,6 +195,34 @@ TEST_F(FilterBank, InterpolatedFilteringEqualsFilteringTheStuffedSignal) {
   }
 }
 
+// The pieces come in order, meet without gap or overlap, and hold exactly the
+// values of the whole vector, so a caller may consume them as they come.
+TEST_F(FilterBank, InterpolatedPiecesCoverTheOutputOnceInOrder) {
+  for (const FactorCase& c : kFactors) {
+    int32_t d = 0;
+    RealVector* h = factor_filter(c, &d);
+    for (uint32_t s : {30001u, 1000u, 1u, 0u}) {
+      SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(s) + " samples");
+      RealVector* x = noise(s, s + 3 * c.k);
+      RealVector* whole = fir_filter_interpolated(x, h, d, c.k);
+      uint32_t next = 0;
+      bool same = true;
+      fir_filter_interpolated_pieces(x, h, d, c.k, [&](uint32_t first, const Real* values, uint32_t count) {
+        EXPECT_EQ(first, next);
+        EXPECT_GT(count, 0u);
+        EXPECT_LE(static_cast<uint64_t>(first) + count, whole->count);
+        for (uint32_t i = 0; i < count && first + i < whole->count; ++i) same &= values[i] == whole->data[first + i];
+        next = first + count;
+      });
+      EXPECT_EQ(next, whole->count);
+      EXPECT_TRUE(same);
+      real_vector_free(&whole);
+      real_vector_free(&x);
+    }
+    real_vector_free(&h);
+  }
+}
+
 TEST_F(FilterBank, EmptySignalsGiveEmptyResults) {
   RealVector* x = real_vector_new(0);
   int32_t d = 0;

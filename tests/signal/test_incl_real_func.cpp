@@ -59,6 +59,25 @@ TEST_F(RealVectors, RegistryCountsAndPeak) {
   EXPECT_EQ(real_vector_peak_elements(), 30u);
 }
 
+TEST_F(RealVectors, ResizeKeepsTheHeadAndZeroesNewElements) {
+  RealVector* v = real_vector_ramp(4, 1, 1);  // 1 2 3 4
+  real_vector_resize(v, 7);
+  ASSERT_EQ(v->count, 7u);
+  const Real grown[] = {1, 2, 3, 4, 0, 0, 0};
+  for (uint32_t i = 0; i < 7; ++i) EXPECT_EQ(v->data[i], grown[i]) << i;
+  EXPECT_EQ(real_vector_live_elements(), 7u);
+  EXPECT_EQ(real_vector_peak_elements(), 7u);
+  real_vector_resize(v, 2);
+  ASSERT_EQ(v->count, 2u);
+  EXPECT_EQ(v->data[1], 2);
+  EXPECT_EQ(real_vector_live_elements(), 2u);
+  real_vector_resize(v, 0);
+  EXPECT_EQ(v->count, 0u);
+  EXPECT_EQ(real_vector_live_elements(), 0u);
+  expect_registry({v});
+  real_vector_free(&v);
+}
+
 TEST_F(RealVectors, UnlinkingKeepsListConsistent) {
   RealVector* v[5];
   for (auto& x : v) x = real_vector_new(1);
