@@ -31,8 +31,6 @@ DecodeGeometry decode_geometry_compute(uint32_t processing_rate, uint32_t decima
   return g;
 }
 
-unsigned band_count() { return settings.high_capacity ? 11 : 5; }
-
 void channel_envelopes_free(ChannelEnvelopes* bands) {
   for (RealVector*& band : bands->band) real_vector_free(&band);
 }

@@ -35,7 +35,4 @@ struct ChannelEnvelopes {
   RealVector* band[kMaxBands];
 };
 
-// Number of bands in the active mode: 5 normal, 11 high capacity.
-unsigned band_count();
-
 void channel_envelopes_free(ChannelEnvelopes* bands);

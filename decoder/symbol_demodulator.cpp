@@ -254,7 +254,9 @@ void demodulate_channel(const RealVector* channel, ChannelEnvelopes* bands, cons
     const int32_t offset = static_cast<int32_t>(sync->offsets->data[j]);
     const int32_t stretch = static_cast<int32_t>(sync->stretch_steps->data[j]);
     IntVector* stream = demodulate_candidate(bands, geometry, offset, stretch);
-    // Parity 0: the first symbol lies on an odd block; move by one symbol time.
+    // Parity 0: the first symbol lies on an odd block. The stream holds one entry per band pair
+    // and symbol time, and the turn is 3 entries in both modes: one symbol time in normal mode
+    // (3 pairs), a third of one in high-capacity mode (9 pairs).
     if (sync->parities->data[j] == 0 && stream->count > 0) {
       IntVector* rotated = int_vector_rotate_left(stream, 3);
       int_vector_free(&stream);

@@ -258,7 +258,8 @@ SyncCandidates channel_sync(const RealVector* channel, ChannelEnvelopes* bands, 
   const uint32_t kept = min_unsigned(sync.offsets->count, settings.sync_candidate_budget);
   if (kept < sync.offsets->count) keep_first(&sync, kept);
 
-  // Audio that was not cut or stretched is tried at its own start first.
+  // Audio that was not cut or stretched is tried at its own start first. The scores are not read
+  // after the ranking, so only the three lists that the demodulator reads are swapped.
   for (uint32_t i = 0; i < kept; ++i) {
     if (sync.offsets->data[i] == 0 && sync.stretch_steps->data[i] == 0 && sync.parities->data[i] == 1) {
       std::swap(sync.offsets->data[0], sync.offsets->data[i]);

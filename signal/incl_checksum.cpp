@@ -209,8 +209,8 @@ IntVector* digits_to_bits(const IntVector* digits) {
 }
 
 IntVector* payload_key() {
-  // Part of the watermark format: the embedder keys with these digits and the
-  // decoder unkeys with them.
+  // Fixed for every watermark ever made: the embedder keys with these digits and
+  // the decoder unkeys with them, so a change would leave old marks unreadable.
   static const int32_t kDigits[5] = {4, 7, 1, 6, 3};
   return int_vector_from_array(kDigits, 5);
 }

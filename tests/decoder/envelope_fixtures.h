@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "incl_real_func.h"
+#include "test_random.h"
 
 namespace envelope_fixtures {
 
@@ -27,14 +28,13 @@ struct Pair {
 // decisions are not all equally sure.
 inline Pair make_pair(uint32_t n, int64_t first, uint32_t length, const std::vector<int>& bits, double noise = 0) {
   Pair p{real_vector_new(n), real_vector_new(n)};
-  uint32_t state = 12345;
+  TestRandom random(12345);
   for (uint32_t i = 0; i < n; ++i) {
     p.a->data[i] = pulse(i);
     int bit = 1;
     const int64_t rel = static_cast<int64_t>(i) - first;
     if (rel >= 0) bit = bits[static_cast<size_t>(rel / length) % bits.size()];
-    state = state * 1664525u + 1013904223u;
-    const double disturbance = noise * ((state >> 8) / 16777216.0 - 0.5);
+    const double disturbance = noise * random.centred();
     p.b->data[i] = (bit ? pulse(i) : pulse(static_cast<int64_t>(i) - kPeriod / 2)) + disturbance;
   }
   return p;

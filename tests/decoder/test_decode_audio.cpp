@@ -22,6 +22,7 @@
 #include "incl_real_func.h"
 #include "incl_utils.h"
 #include "temp_dir.h"
+#include "test_random.h"
 
 namespace {
 
@@ -32,18 +33,13 @@ struct Outcome {
 
 class DecodeAudioTest : public ::testing::Test {
  protected:
+  // Also called within a test, for a fresh run with other settings.
   void SetUp() override {
     settings_reset();
     settings.tmp_file = tmp_file_.c_str();
     payload_bytes = 4;
     result_hex[0] = '\0';
   }
-  void TearDown() override {
-    real_vector_registry_reset();
-    int_vector_registry_reset();
-    payload_search_reset();
-  }
-
   Outcome run(const std::string& path) {
     path_ = path;
     input_path = path_.c_str();
@@ -278,11 +274,8 @@ TEST_F(DecodeAudioTest, PiecewiseDecimationMatchesTheWholeChannel) {
   };
   for (const Case& c : {Case{44100, 4, 5512, 2500003}, Case{192000, 20, 4800, 2200000}}) {
     RealVector* x = real_vector_new(c.samples);
-    uint32_t state = 7;
-    for (uint32_t i = 0; i < c.samples; ++i) {
-      state = state * 1664525u + 1013904223u;
-      x->data[i] = (state >> 8) / 8388608.0 - 1;
-    }
+    TestRandom random(7);
+    for (uint32_t i = 0; i < c.samples; ++i) x->data[i] = 2 * random.unit() - 1;
     RealVector* whole = nullptr;
     fir_decimate(x, c.cut_off, static_cast<int32_t>(c.rate), c.factor, &whole);
     RealVector* pieces = decimate_channel(x, c.cut_off, c.rate, c.factor);

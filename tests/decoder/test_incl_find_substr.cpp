@@ -26,15 +26,7 @@ class PayloadSearch : public testing::Test {
  protected:
   CandidateTable table{};
 
-  void SetUp() override {
-    int_vector_registry_reset();
-    settings_reset();
-    payload_search_reset();
-  }
-  void TearDown() override {
-    empty_table();
-    int_vector_registry_reset();
-  }
+  void TearDown() override { empty_table(); }
 
   void empty_table() {
     for (Candidate& e : table.entries) int_vector_free(&e.symbols);

@@ -21,16 +21,11 @@ class ResultSelection : public testing::Test {
   CandidateTable table{};
 
   void SetUp() override {
-    int_vector_registry_reset();
-    settings_reset();
     payload_bytes = 2;
     std::snprintf(result_hex, kResultHexSize, "STALE");
     result_percent = -1;
   }
-  void TearDown() override {
-    list_and_empty_candidates(&table);
-    int_vector_registry_reset();
-  }
+  void TearDown() override { list_and_empty_candidates(&table); }
 
   void fill(const Entries& entries) {
     list_and_empty_candidates(&table);

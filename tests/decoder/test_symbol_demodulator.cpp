@@ -18,14 +18,7 @@ using envelope_fixtures::free_pair;
 using envelope_fixtures::make_pair;
 using envelope_fixtures::Pair;
 
-class DemodulatorTest : public ::testing::Test {
- protected:
-  void SetUp() override { settings_reset(); }
-  void TearDown() override {
-    real_vector_registry_reset();
-    int_vector_registry_reset();
-  }
-};
+using DemodulatorTest = ::testing::Test;
 
 // A profile over lags -8 .. 8 through the control points (lag, value), linear
 // between them, so that its only extrema are the interior control points.

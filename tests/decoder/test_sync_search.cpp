@@ -18,12 +18,7 @@ using envelope_fixtures::Pair;
 
 class SyncSearchTest : public ::testing::Test {
  protected:
-  void SetUp() override { settings_reset(); }
-  void TearDown() override {
-    sync_candidates_free(&sync);
-    real_vector_registry_reset();
-    int_vector_registry_reset();
-  }
+  void TearDown() override { sync_candidates_free(&sync); }
   SyncCandidates sync{};
 };
 

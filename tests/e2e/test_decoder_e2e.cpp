@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "temp_dir.h"
+#include "test_random.h"
 #include "wav_bytes.h"
 #include "watermark_runs.h"
 
@@ -24,12 +25,9 @@ using watermark_runs::decode;
 // A payload of the given size as upper-case hexadecimal digits.
 std::string random_payload(unsigned bytes, unsigned seed) {
   static const char kDigits[] = "0123456789ABCDEF";
-  uint32_t state = seed * 2654435761u + 1;
+  TestRandom random = TestRandom::spread(seed);
   std::string hex;
-  for (unsigned i = 0; i < 2 * bytes; ++i) {
-    state = state * 1664525u + 1013904223u;
-    hex += kDigits[(state >> 20) % 16];
-  }
+  for (unsigned i = 0; i < 2 * bytes; ++i) hex += kDigits[(random.next() >> 20) % 16];
   return hex;
 }
 

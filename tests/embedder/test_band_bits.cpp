@@ -4,14 +4,11 @@
 
 #include <vector>
 
-#include "incl_real_func.h"
 #include "payload_words.h"
 
 // The code word's bits repeat end to end over the data bands, q per block,
 // and the pilot alternates from the first searched block.
 TEST(BandBits, LayoutOfTheCodeWord) {
-  real_vector_registry_reset();
-  int_vector_registry_reset();
   struct Case {
     const char* hex;
     uint32_t q, Z, symbols, w;

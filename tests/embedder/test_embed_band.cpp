@@ -7,20 +7,11 @@
 #include <vector>
 
 #include "incl_utils.h"
+#include "test_random.h"
 
 namespace {
 
-class EmbedBand : public ::testing::Test {
- protected:
-  void SetUp() override {
-    real_vector_registry_reset();
-    int_vector_registry_reset();
-  }
-  void TearDown() override {
-    real_vector_registry_reset();
-    int_vector_registry_reset();
-  }
-};
+using EmbedBand = ::testing::Test;
 
 int32_t lag_of(std::vector<Real> profile, int want_maximum) {
   const uint32_t u = static_cast<uint32_t>(profile.size() / 2);
@@ -159,11 +150,8 @@ TEST_F(EmbedBand, LagProfileSumsEveryLagExactlyInOrder) {
     int64_t terms, lags;
   };
   const Case cases[] = {{1, 1}, {5, 7}, {9, 8}, {315, 37}, {315, 33}, {40, 48}, {40, 49}, {17, 97}, {3, 130}};
-  uint32_t state = 12345;
-  auto next = [&state] {
-    state = state * 1664525u + 1013904223u;
-    return static_cast<Real>((state >> 8) * 0x1p-24);
-  };
+  TestRandom random(12345);
+  auto next = [&random] { return static_cast<Real>(random.unit()); };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.terms) + " terms, " + std::to_string(c.lags) + " lags");
     const int64_t padded = (c.lags + kLagProfileUnit - 1) / kLagProfileUnit * kLagProfileUnit;

@@ -65,12 +65,9 @@ class EncodeAudio : public ::testing::Test {
   void SetUp() override {
     dir = make_temp_dir();
     ASSERT_FALSE(dir.empty());
-    reset();
   }
-  void TearDown() override {
-    reset();
-    remove_temp_dir(dir);
-  }
+  void TearDown() override { remove_temp_dir(dir); }
+  // A fresh process state for one more run within a test.
   static void reset() {
     settings_reset();
     real_vector_registry_reset();

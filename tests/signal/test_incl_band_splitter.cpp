@@ -100,17 +100,11 @@ void expect_same_bands(const std::vector<ComplexVector*>& a, const std::vector<C
 
 class BandSplitter : public ::testing::Test {
  protected:
-  void SetUp() override {
-    real_vector_registry_reset();
-    settings_reset();
-  }
   void TearDown() override {
     if (!folder.empty()) {
       std::string command = "rm -rf '" + folder + "'";
       EXPECT_EQ(system(command.c_str()), 0);
     }
-    settings_reset();
-    real_vector_registry_reset();
   }
   void use_cache_folder() {
     char pattern[] = "/tmp/snvl_split_test_XXXXXX";

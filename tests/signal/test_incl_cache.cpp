@@ -51,8 +51,6 @@ std::vector<Real> values(const RealVector* v) { return std::vector<Real>(v->data
 class Cache : public ::testing::Test {
  protected:
   void SetUp() override {
-    real_vector_registry_reset();
-    settings_reset();
     char pattern[] = "/tmp/snvl_cache_test_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     folder = pattern;
@@ -60,8 +58,6 @@ class Cache : public ::testing::Test {
   void TearDown() override {
     std::string command = "rm -rf '" + folder + "'";
     ASSERT_EQ(system(command.c_str()), 0);
-    settings_reset();
-    real_vector_registry_reset();
   }
   std::string path(const char* name) const { return folder + "/" + name; }
   std::string folder;

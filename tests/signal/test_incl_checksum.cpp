@@ -16,11 +16,9 @@ using Ints = std::vector<int32_t>;
 
 class Checksum : public testing::Test {
  protected:
-  void SetUp() override { int_vector_registry_reset(); }
   void TearDown() override {
     // Every operation releases its intermediate vectors.
     EXPECT_EQ(int_vector_live_count(), 0u);
-    int_vector_registry_reset();
   }
 };
 

@@ -8,20 +8,12 @@
 #include <vector>
 
 #include "incl_utils.h"
+#include "test_random.h"
+#include "test_vectors.h"
 
 namespace {
 
-class ComplexFunc : public testing::Test {
- protected:
-  void SetUp() override {
-    real_vector_registry_reset();
-    fft_work_buffers_reset();
-  }
-  void TearDown() override {
-    fft_work_buffers_reset();
-    real_vector_registry_reset();
-  }
-};
+using ComplexFunc = testing::Test;
 
 uint32_t raised_code(void (*f)()) {
   try {
@@ -32,20 +24,12 @@ uint32_t raised_code(void (*f)()) {
   return 0;
 }
 
-RealVector* vector_of(const std::vector<double>& values) {
-  RealVector* v = real_vector_new(static_cast<uint32_t>(values.size()));
-  for (size_t i = 0; i < values.size(); ++i) v->data[i] = static_cast<Real>(values[i]);
-  return v;
-}
-
 ComplexVector* noise(uint32_t n, uint32_t seed) {
   ComplexVector* z = complex_vector_new(n);
-  uint32_t s = seed;
+  TestRandom random(seed);
   for (uint32_t i = 0; i < n; ++i) {
-    s = s * 1664525u + 1013904223u;
-    z->re->data[i] = static_cast<Real>((s >> 8) * (1.0 / 16777216.0) - 0.5);
-    s = s * 1664525u + 1013904223u;
-    z->im->data[i] = static_cast<Real>((s >> 8) * (1.0 / 16777216.0) - 0.5);
+    z->re->data[i] = static_cast<Real>(random.centred());
+    z->im->data[i] = static_cast<Real>(random.centred());
   }
   return z;
 }

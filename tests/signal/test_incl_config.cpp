@@ -15,11 +15,7 @@
 
 namespace {
 
-class ConfigTest : public ::testing::Test {
- protected:
-  void SetUp() override { settings_reset(); }
-  void TearDown() override { settings_reset(); }
-};
+using ConfigTest = ::testing::Test;
 
 // Parses every argument with the set and expects each to be recognised.
 void parse_all(const std::vector<const char*>& arguments, int set) {
@@ -406,17 +402,7 @@ TEST(ClosedRange, BoundsIncludedNotANumberFails) {
   EXPECT_FALSE(in_closed_range(INFINITY, 0.5, 1.5));
 }
 
-class RunEndTest : public ConfigTest {
- protected:
-  void SetUp() override {
-    ConfigTest::SetUp();
-    real_vector_registry_reset();
-  }
-  void TearDown() override {
-    real_vector_registry_reset();
-    ConfigTest::TearDown();
-  }
-};
+using RunEndTest = ::testing::Test;
 
 TEST_F(RunEndTest, CatchPointReleasesRealVectorsAndPrintsTheLine) {
   real_vector_new(10);

@@ -5,37 +5,15 @@
 #include <cmath>
 #include <vector>
 
+#include "test_vectors.h"
+
 namespace {
 
-class Dsp : public testing::Test {
- protected:
-  void SetUp() override {
-    real_vector_registry_reset();
-    fft_work_buffers_reset();
-  }
-  void TearDown() override {
-    fft_work_buffers_reset();
-    real_vector_registry_reset();
-  }
-};
+using Dsp = testing::Test;
 
 const double kTol = sizeof(Real) == 4 ? 2e-5 : 1e-11;
 
-RealVector* vector_of(const std::vector<double>& values) {
-  RealVector* v = real_vector_new(static_cast<uint32_t>(values.size()));
-  for (size_t i = 0; i < values.size(); ++i) v->data[i] = static_cast<Real>(values[i]);
-  return v;
-}
-
-RealVector* noise(uint32_t n, uint32_t seed) {
-  RealVector* v = real_vector_new(n);
-  uint32_t s = seed;
-  for (uint32_t i = 0; i < n; ++i) {
-    s = s * 1664525u + 1013904223u;
-    v->data[i] = static_cast<Real>((s >> 8) * (1.0 / 16777216.0) - 0.5);
-  }
-  return v;
-}
+RealVector* noise(uint32_t n, uint32_t seed) { return noise_vector(n, TestRandom(seed)); }
 
 // Symmetric low-pass (windowed sinc) with cut-off fc in cycles per sample.
 RealVector* low_pass(uint32_t taps, double fc) {

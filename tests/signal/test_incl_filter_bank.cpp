@@ -11,21 +11,14 @@
 #include "incl_dsp.h"
 #include "incl_precalc_filter.h"
 #include "incl_utils.h"
+#include "test_vectors.h"
 
 namespace {
 
 const bool single_precision = std::is_same<Real, float>::value;
 const double tolerance = single_precision ? 2e-5 : 1e-11;  // relative to the reference's peak
 
-RealVector* noise(uint32_t n, uint32_t seed) {
-  RealVector* x = real_vector_new(n);
-  uint32_t state = seed * 2654435761u + 1;
-  for (uint32_t i = 0; i < n; ++i) {
-    state = state * 1664525u + 1013904223u;
-    x->data[i] = static_cast<Real>((state >> 8) * (1.0 / 16777216.0) - 0.5);
-  }
-  return x;
-}
+RealVector* noise(uint32_t n, uint32_t seed) { return noise_vector(n, TestRandom::spread(seed)); }
 
 // A filter of t taps that is neither symmetric nor centred, so misplaced
 // samples or a wrong phase cannot hide.
@@ -57,7 +50,6 @@ class FilterBank : public ::testing::Test {
  protected:
   void TearDown() override {
     EXPECT_EQ(real_vector_live_count(), 0u);  // nothing left behind
-    real_vector_registry_reset();
   }
 };
 

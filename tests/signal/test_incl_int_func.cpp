@@ -8,11 +8,7 @@
 
 namespace {
 
-class IntVectors : public testing::Test {
- protected:
-  void SetUp() override { int_vector_registry_reset(); }
-  void TearDown() override { int_vector_registry_reset(); }
-};
+using IntVectors = testing::Test;
 
 std::vector<int> values(const IntVector* v) { return std::vector<int>(v->data, v->data + v->count); }
 

@@ -81,11 +81,7 @@ std::string describe(const Key& k) {
          std::to_string(k.rate) + " " + std::to_string(k.low) + " " + std::to_string(k.high);
 }
 
-class FirTables : public ::testing::Test {
- protected:
-  void SetUp() override { real_vector_registry_reset(); }
-  void TearDown() override { real_vector_registry_reset(); }
-};
+using FirTables = ::testing::Test;
 
 TEST_F(FirTables, EveryKeyGivesASymmetricTableOfItsLength) {
   const std::vector<Key> keys = all_keys();

@@ -9,11 +9,7 @@
 
 namespace {
 
-class RealVectors : public testing::Test {
- protected:
-  void SetUp() override { real_vector_registry_reset(); }
-  void TearDown() override { real_vector_registry_reset(); }
-};
+using RealVectors = testing::Test;
 
 std::vector<double> values(const RealVector* v) { return std::vector<double>(v->data, v->data + v->count); }
 

@@ -8,25 +8,18 @@
 #include "incl_real_func.h"
 #include "incl_utils.h"
 #include "temp_dir.h"
+#include "test_vectors.h"
 #include "wav_bytes.h"
 
 namespace {
 
 class SoundFile : public ::testing::Test {
  protected:
-  void SetUp() override { real_vector_registry_reset(); }
-  void TearDown() override { real_vector_registry_reset(); }
   std::string temp_path(const char* name) const { return dir_.file(name); }
 
  private:
   TempDir dir_;
 };
-
-RealVector* vec(const std::vector<Real>& values) {
-  RealVector* v = real_vector_new(static_cast<uint32_t>(values.size()));
-  for (size_t i = 0; i < values.size(); ++i) v->data[i] = values[i];
-  return v;
-}
 
 std::vector<Real> values(const RealVector* v) {
   if (!v) return {};
@@ -39,7 +32,7 @@ SoundRecord record(const std::vector<std::vector<Real>>& channels, uint32_t rate
   s.sample_rate = rate;
   s.bits_per_sample = 16;
   s.channel_count = static_cast<uint32_t>(channels.size());
-  for (size_t c = 0; c < channels.size(); ++c) s.channels[c] = vec(channels[c]);
+  for (size_t c = 0; c < channels.size(); ++c) s.channels[c] = vector_of(channels[c]);
   return s;
 }
 
@@ -199,7 +192,7 @@ TEST_F(SoundFile, ChannelWiseOperations) {
 }
 
 TEST_F(SoundFile, WriteVectorWritesMonoIntegerPcm) {
-  RealVector* v = vec({0.5, -0.5, 0});
+  RealVector* v = vector_of({0.5, -0.5, 0});
   std::string path = temp_path("vector.wav");
   sound_write_vector(v, 22050, 24, path.c_str());
   Bytes file = read_whole_file(path);

@@ -9,10 +9,7 @@
 
 namespace {
 
-class UnusableSamples : public ::testing::Test {
- protected:
-  void TearDown() override { real_vector_registry_reset(); }
-};
+using UnusableSamples = ::testing::Test;
 
 bool same_bits(Real a, Real b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 

@@ -18,8 +18,6 @@ namespace {
 
 class Wav : public ::testing::Test {
  protected:
-  void SetUp() override { real_vector_registry_reset(); }
-  void TearDown() override { real_vector_registry_reset(); }
   std::string temp_path(const char* name) const { return dir_.file(name); }
 
  private:
