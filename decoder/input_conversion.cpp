@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "decoder_memory.h"
 #include "incl_config.h"
 #include "incl_platform.h"
 #include "incl_utils.h"
@@ -22,26 +23,29 @@ std::string format(const char* pattern, const char* a, const char* b = nullptr, 
   return text;
 }
 
-// The converter's output file, created here exclusively so that no other
-// run (and no file of the user's) can be under that name. A given name must
-// be new; without one, a name of this run's own is made from the default.
+// Creates the file exclusively; a stopped run removes it from then on.
+bool created(const std::string& name, bool* taken) {
+  FILE* f = create_file_exclusively(name.c_str(), taken);
+  if (!f) return false;
+  std::fclose(f);
+  remove_on_termination(name.c_str());
+  return true;
+}
+
+// The converter's output file, created here so that no other run (and no
+// file of the user's) can be under that name. A given name must be new;
+// without one, a name of this run's own is made from the default.
 std::string new_temporary_file(const char* input) {
   bool taken = false;
   if (settings.tmp_file != kDefaultTmpFile) {
     if (std::strcmp(settings.tmp_file, input) == 0 || same_existing_file(settings.tmp_file, input)) raise_error(22);
-    FILE* f = create_file_exclusively(settings.tmp_file, &taken);
-    if (!f) raise_error(taken ? kTemporaryFileExists : 5);
-    std::fclose(f);
+    if (!created(settings.tmp_file, &taken)) raise_error(taken ? kTemporaryFileExists : 5);
     return settings.tmp_file;
   }
   const std::string stem(kDefaultTmpFile, std::strlen(kDefaultTmpFile) - 4);  // without ".wav"
   for (unsigned n = 0; n < 1000; ++n) {
     const std::string name = stem + "_" + std::to_string(process_id()) + "_" + std::to_string(n) + ".wav";
-    FILE* f = create_file_exclusively(name.c_str(), &taken);
-    if (f) {
-      std::fclose(f);
-      return name;
-    }
+    if (created(name, &taken)) return name;
     if (!taken) break;
   }
   raise_error(5);
@@ -59,18 +63,17 @@ void convert_with_ffmpeg(const char* path, SoundRecord* record) {
   print_info(format("Running external command:\n   %s\n\n", command.c_str()));
   print_info("******\n");
 
-  // A stopped run removes the file; after a failed conversion it stays.
-  remove_on_termination(tmp.c_str());
   const char* const argv[] = {program, "-i", path, "-y", "-ar", "44100", "-vn", tmp.c_str(), nullptr};
   const int status = run_program(argv);
   if (!settings.silent) std::printf("******\n\n");
   if (status != 0) {
-    forget_on_termination(tmp.c_str());
+    forget_on_termination(tmp.c_str());  // left as it is after a failed conversion
     raise_error(5);
   }
 
   WavStatus read_status = 0;
   try {
+    check_decoder_memory(tmp.c_str());
     sound_read_file(record, tmp.c_str(), &read_status);
   } catch (...) {
     std::remove(tmp.c_str());  // also when memory runs out
@@ -90,6 +93,7 @@ void read_input_audio(const char* path, SoundRecord* record) {
   std::fclose(probe);
 
   print_info(format("Reading input file '%s'... ", path));
+  check_decoder_memory(path);
   WavStatus status = 0;
   sound_read_file(record, path, &status);
   if (status == WAV_CANNOT_OPEN) raise_error(2);

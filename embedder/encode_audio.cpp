@@ -11,6 +11,7 @@
 
 #include "band_bits.h"
 #include "embed_band.h"
+#include "embedder_memory.h"
 #include "enc_arguments.h"
 #include "incl_band_splitter.h"
 #include "incl_checksum.h"
@@ -301,6 +302,7 @@ void read_input(SoundRecord& sound) {
     printf("Reading input file '%s'... ", input_path);
     fflush(stdout);
   }
+  check_embedder_memory(input_path);
   WavStatus status = 0;
   sound_read_file(&sound, input_path, &status);
   if (status != 0) raise_error(status_to_error(status));

@@ -15,7 +15,11 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#ifdef __linux__
+#include <sys/sysinfo.h>
+#endif
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -276,6 +280,14 @@ int same_existing_file(const char* a, const char* b) {
 
 long process_id() { return static_cast<long>(GetCurrentProcessId()); }
 
+uint64_t usable_memory_bytes() {
+  MEMORYSTATUSEX status{};
+  status.dwLength = sizeof status;
+  if (!GlobalMemoryStatusEx(&status)) return 0;
+  // A 32-bit process reaches less than the machine has.
+  return status.ullTotalPageFile < status.ullTotalVirtual ? status.ullTotalPageFile : status.ullTotalVirtual;
+}
+
 #else
 
 namespace {
@@ -398,5 +410,22 @@ int same_existing_file(const char* a, const char* b) {
 }
 
 long process_id() { return static_cast<long>(getpid()); }
+
+uint64_t usable_memory_bytes() {
+  uint64_t usable = 0;
+#ifdef __linux__
+  struct sysinfo info {};
+  if (sysinfo(&info) == 0)
+    usable = (static_cast<uint64_t>(info.totalram) + info.totalswap) * static_cast<uint64_t>(info.mem_unit);
+#else
+  const long pages = sysconf(_SC_PHYS_PAGES), page_size = sysconf(_SC_PAGESIZE);
+  if (pages > 0 && page_size > 0) usable = static_cast<uint64_t>(pages) * static_cast<uint64_t>(page_size);
+#endif
+  struct rlimit limit {};
+  if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      (usable == 0 || limit.rlim_cur < usable))
+    usable = static_cast<uint64_t>(limit.rlim_cur);
+  return usable;
+}
 
 #endif

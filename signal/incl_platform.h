@@ -33,6 +33,9 @@
 // - same_existing_file: 1 when both paths name one existing file (also
 //   through links or different spellings of the path), 0 otherwise.
 // - process_id: this process's number.
+// - usable_memory_bytes: physical memory and swap together (Windows: the
+//   commit limit), or the address-space limit when one is set and lower; 0
+//   when unknown.
 // - Termination: when the process is stopped (POSIX: SIGTERM, SIGINT or
 //   SIGHUP; Windows: Ctrl-C, Ctrl-Break or the console closing), the program
 //   that run_program waits for is ended and waited for, every file named by
@@ -43,6 +46,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -62,6 +66,7 @@ std::string link_target(const char* path);
 
 int same_existing_file(const char* a, const char* b);
 long process_id();
+uint64_t usable_memory_bytes();
 
 constexpr int kTerminationFiles = 4;
 void remove_on_termination(const char* path);  // longer paths are not kept

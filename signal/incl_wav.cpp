@@ -111,7 +111,8 @@ bool float_width(uint32_t bits) { return bits == 32 || bits == 64; }
 
 bool same_id(const uint8_t* id, const char* text) { return memcmp(id, text, 4) == 0; }
 
-WavStatus read_image(ByteSource& source, WavImage* w) {
+// Without samples_too, reading ends at the data chunk's header.
+WavStatus read_image(ByteSource& source, WavImage* w, bool samples_too) {
   uint8_t b[22];
   if (!read_exact(source, w->riff_id, 4)) return WAV_TRUNCATED;
   if (!same_id(w->riff_id, "RIFF")) return WAV_NOT_SUPPORTED;
@@ -189,6 +190,7 @@ WavStatus read_image(ByteSource& source, WavImage* w) {
     if (!skip_pad(source, w->data_size)) return WAV_TRUNCATED;
     before_samples += w->data_size + (w->data_size & 1) + 8;
   }
+  if (!samples_too) return WAV_OK;
   WavStatus status = read_block(source, w->data_size, &w->samples);
   if (status != WAV_OK) return status;
 
@@ -382,14 +384,16 @@ bool duplicate(const uint8_t* bytes, uint32_t n, uint8_t** out) {
 
 }  // namespace
 
-WavImage* wav_read(FILE* stream, WavStatus* status) {
+namespace {
+
+WavImage* read_stream(FILE* stream, WavStatus* status, bool samples_too) {
   WavImage* image = static_cast<WavImage*>(calloc(1, sizeof(WavImage)));
   if (!image) {
     *status = WAV_OUT_OF_MEMORY;
     return nullptr;
   }
   ByteSource source{stream, ftello(stream) >= 0, {0, 0}, 0};
-  *status = read_image(source, image);
+  *status = read_image(source, image, samples_too);
   if (*status != WAV_OK) {
     wav_free(image);
     return nullptr;
@@ -397,7 +401,7 @@ WavImage* wav_read(FILE* stream, WavStatus* status) {
   return image;
 }
 
-WavImage* wav_read_file(const char* path, WavStatus* status) {
+WavImage* read_file(const char* path, WavStatus* status, bool samples_too) {
   FILE* stream = fopen(path, "rb");
   // A folder opens for reading but holds no bytes to read.
   struct stat info;
@@ -409,10 +413,18 @@ WavImage* wav_read_file(const char* path, WavStatus* status) {
     *status = WAV_CANNOT_OPEN;
     return nullptr;
   }
-  WavImage* image = wav_read(stream, status);
+  WavImage* image = read_stream(stream, status, samples_too);
   fclose(stream);
   return image;
 }
+
+}  // namespace
+
+WavImage* wav_read(FILE* stream, WavStatus* status) { return read_stream(stream, status, true); }
+
+WavImage* wav_read_file(const char* path, WavStatus* status) { return read_file(path, status, true); }
+
+WavImage* wav_read_header_file(const char* path, WavStatus* status) { return read_file(path, status, false); }
 
 WavStatus wav_write(const WavImage* w, FILE* stream) {
   uint8_t h[60];

@@ -73,6 +73,8 @@ struct WavImage {
 // the status set (901 to 904) on failure; the stream is left where reading stopped.
 WavImage* wav_read(FILE* stream, WavStatus* status);
 WavImage* wav_read_file(const char* path, WavStatus* status);  // also 905
+// The header only, up to the data chunk's size: no samples, no trailing bytes.
+WavImage* wav_read_header_file(const char* path, WavStatus* status);
 WavStatus wav_write(const WavImage* image, FILE* stream);       // 0 or 907
 // Written beside the path and renamed over it only when complete (incl_file_replace).
 WavStatus wav_write_file(const WavImage* image, const char* path);

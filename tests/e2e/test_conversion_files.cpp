@@ -88,16 +88,10 @@ TEST(ConversionFiles, TwoRunsAtOnceInOneFolderKeepApart) {
 // Running out of memory while the converted file is read still deletes it.
 TEST(ConversionFiles, OutOfMemoryDeletesTheConvertedFile) {
   TempDir dir;
-  // 16-bit mono with 600 MB of samples, held sparse: far more than a 1.5 GB
-  // address space holds once the samples are taken as doubles.
-  WavFormat format = {1, 1, 16, 16, 0, 0, 44100};
-  Bytes header = riff_file({fmt_chunk(format), chunk("data", {})});
-  const uint32_t data_size = 600000000;
-  put32(header, 4, get32(header, 4) + data_size);
-  put32(header, header.size() - 4, data_size);
+  // 16-bit mono with 600 MB of samples, held as a hole: far more than a
+  // 1.5 GB address space holds once the samples are taken as doubles.
   const std::string big = dir.file("big.wav");
-  write_whole_file(big, header);
-  ASSERT_EQ(truncate(big.c_str(), static_cast<off_t>(header.size() + data_size)), 0);
+  write_sparse_wav(big, 1, 600000000);
   const std::string input = recording(dir, "long.mp3", big);
   const std::string script = converter(dir, "");
   const std::vector<std::string> before = folder_entries(dir.path());

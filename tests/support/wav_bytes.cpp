@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -122,4 +123,13 @@ size_t wav_data_offset(const Bytes& b) {
     at += 8 + static_cast<size_t>(size) + (size & 1);
   }
   return 0;
+}
+
+void write_sparse_wav(const std::string& path, uint16_t channels, uint32_t data_size) {
+  WavFormat format = {1, channels, 16, 16, 0, 0, 44100};
+  Bytes header = riff_file({fmt_chunk(format), chunk("data", {})});
+  put32(header, 4, get32(header, 4) + data_size);
+  put32(header, header.size() - 4, data_size);
+  write_whole_file(path, header);
+  if (truncate(path.c_str(), static_cast<off_t>(header.size() + data_size)) != 0) std::remove(path.c_str());
 }

@@ -56,5 +56,9 @@ Bytes capture(Writer write) {
 // Offset of the first sample byte of the data chunk; 0 when there is none.
 size_t wav_data_offset(const Bytes& b);
 
+// A 16-bit PCM file at 44100 Hz whose data_size bytes of samples are a hole
+// in the file: zeros that take no room on the disk.
+void write_sparse_wav(const std::string& path, uint16_t channels, uint32_t data_size);
+
 Bytes read_whole_file(const std::string& path);
 void write_whole_file(const std::string& path, const Bytes& b);

@@ -1,0 +1,13 @@
+// The memory an embedding run needs at most for a WAV input, from its header.
+#pragma once
+
+#include <cstdint>
+
+#include "incl_wav.h"
+
+// output_sample_bytes: the forced output width, 0 to keep the input's.
+uint64_t embedder_memory_needed(const WavImage* header, uint32_t high_capacity, uint32_t output_sample_bytes);
+
+// Raises 1 when the run for the WAV file at path cannot fit into memory;
+// nothing when the file is no WAV file (its reading reports that).
+void check_embedder_memory(const char* path);
