@@ -70,8 +70,20 @@ bool skip(ByteSource& source, uint32_t n) {
   return true;
 }
 
-// RIFF follows a chunk of odd size with a pad byte that its size leaves out.
-bool skip_pad(ByteSource& source, uint32_t chunk_size) { return skip(source, chunk_size & 1); }
+// RIFF follows a chunk of odd size with a zero pad byte that its size leaves
+// out. Some writers leave the pad out; a byte that is not zero cannot be a pad
+// (chunk ids are letters), so it is handed back as the next chunk's first.
+// Returns the number of pad bytes skipped (0 or 1), or -1 at the end of the stream.
+int skip_pad(ByteSource& source, uint32_t chunk_size) {
+  if (!(chunk_size & 1)) return 0;
+  uint8_t pad;
+  if (!read_exact(source, &pad, 1)) return -1;
+  if (pad == 0) return 1;
+  source.held[1] = source.held[0];
+  source.held[0] = pad;
+  ++source.held_count;
+  return 0;
+}
 
 // Reads a declared number of bytes into a new buffer. A size beyond the end of
 // a seekable stream fails before anything is allocated; on other streams the
@@ -128,8 +140,9 @@ WavStatus read_image(ByteSource& source, WavImage* w, bool samples_too) {
   while (!same_id(w->format_chunk_id, "fmt ")) {
     if (!read_exact(source, b, 4)) return WAV_TRUNCATED;
     uint32_t size = read_u32(b);
-    if (!skip(source, size) || !skip_pad(source, size)) return WAV_TRUNCATED;
-    before_samples += size + (size & 1) + 8;
+    int pad = skip(source, size) ? skip_pad(source, size) : -1;
+    if (pad < 0) return WAV_TRUNCATED;
+    before_samples += size + pad + 8;
     if (!read_exact(source, w->format_chunk_id, 4)) return WAV_TRUNCATED;
   }
 
@@ -187,8 +200,9 @@ WavStatus read_image(ByteSource& source, WavImage* w, bool samples_too) {
     } else if (!skip(source, w->data_size)) {
       return WAV_TRUNCATED;
     }
-    if (!skip_pad(source, w->data_size)) return WAV_TRUNCATED;
-    before_samples += w->data_size + (w->data_size & 1) + 8;
+    int pad = skip_pad(source, w->data_size);
+    if (pad < 0) return WAV_TRUNCATED;
+    before_samples += w->data_size + pad + 8;
   }
   if (!samples_too) return WAV_OK;
   WavStatus status = read_block(source, w->data_size, &w->samples);

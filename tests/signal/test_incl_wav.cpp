@@ -173,11 +173,13 @@ TEST_F(Wav, OtherChunksAreSkippedAndChunksAfterTheDataKept) {
 }
 
 // An odd-sized chunk is followed by a pad byte that its size leaves out; the
-// data chunk comes after it, from a file or from a pipe alike.
+// data chunk comes after it, from a file or from a pipe alike. A writer that
+// leaves the pad out is read as well: the next chunk's id follows at once.
 TEST_F(Wav, PadByteAfterAnOddChunkIsSkipped) {
   WavFormat f = {1, 1, 16, 16, 0, 0, 8000};
   Bytes data = chunk("data", {0x00, 0x40, 0x00, 0xC0});  // 0.5, -0.5
-  Bytes odd = chunk("LIST", {7, 7, 7, 7, 7});
+  Bytes unpadded = chunk("LIST", {7, 7, 7, 7, 7});
+  Bytes odd = unpadded;
   odd.push_back(0);
   struct Case {
     const char* name;
@@ -187,6 +189,8 @@ TEST_F(Wav, PadByteAfterAnOddChunkIsSkipped) {
       {"before fmt", {odd, fmt_chunk(f), data}},
       {"between fmt and data", {fmt_chunk(f), odd, data}},
       {"twice, around fact", {fmt_chunk(f), odd, fact_chunk(2), odd, data}},
+      {"unpadded before fmt", {unpadded, fmt_chunk(f), data}},
+      {"unpadded between fmt and data", {fmt_chunk(f), unpadded, fact_chunk(2), unpadded, data}},
   };
   for (const Case& c : cases) {
     for (bool piped : {false, true}) {
