@@ -3,9 +3,9 @@
 // shell from an argument list, and the temporary file is deleted after reading.
 #pragma once
 
-#include "incl_sound_file.h"
+#include "decimated_input.h"
 
-// Reads path into record (which must be empty), printing the reading and
+// Reads path into input (which must be empty), printing the reading and
 // conversion messages. Raises 2 (cannot be opened), 5 (conversion failed) or
 // 6 (converted file unreadable).
-void read_input_audio(const char* path, SoundRecord* record);
+void read_input_audio(const char* path, DecimatedInput* input);
