@@ -150,6 +150,9 @@ void decode_audio() {
 
   DecimatedInput input{};
   read_input_audio(input_path, &input);
+#ifdef __GLIBC__
+  malloc_trim(0);  // what reading held goes back, so the analysis peaks no higher than before
+#endif
   if (settings.high_capacity && input.sample_rate <= 15999) raise_error(13);
   if (!rate_plan_accepts(input.sample_rate)) raise_error(8);
   if (round_half_up(decimated_input_duration(&input)) <= 2) raise_error(7);
