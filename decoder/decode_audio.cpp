@@ -3,15 +3,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "dec_arguments.h"
+#include "decimated_input.h"
 #include "decode_geometry.h"
 #include "incl_band_splitter.h"
 #include "incl_config.h"
 #include "incl_find_substr.h"
 #include "incl_rate_plan.h"
-#include "incl_sound_file.h"
-#include "incl_unusable_samples.h"
 #include "incl_utils.h"
 #include "input_conversion.h"
 #include "result_selection.h"
@@ -20,53 +22,11 @@
 
 namespace {
 
-// Input samples decimated per piece (rounded down to a multiple of the
-// factor), and the context read on either side of a piece, more than the
-// delay of the longest decimation filter.
-constexpr uint64_t kPieceSamples = 1 << 20;
-constexpr uint64_t kPieceGuard = 4000;
-
 constexpr double kMinSliceSeconds = 3.0;
 constexpr double kMinCopies = 5;
 
 // The candidates of one analysis (the whole audio or one slice).
 CandidateTable table;
-
-// The channels at the processing rate. Each is decimated when an analysis
-// first needs it, and its input channel is released then, so a channel after
-// the one that yields the watermark is never filtered.
-struct ProcessingChannels {
-  SoundRecord* input;
-  const RatePlan* plan;
-  uint32_t count;
-  uint32_t length;  // samples per channel at the processing rate
-  RealVector* decimated[WAV_MAX_CHANNELS];
-};
-
-ProcessingChannels processing_channels(SoundRecord* input, const RatePlan* plan) {
-  ProcessingChannels p{input, plan, input->channel_count, sound_length(input), {}};
-  if (plan->decimation >= 2) p.length = (p.length + plan->decimation - 1) / plan->decimation;
-  return p;
-}
-
-const RealVector* processing_channel(ProcessingChannels* p, uint32_t c) {
-  if (!p->decimated[c]) {
-    RealVector*& source = p->input->channels[c];
-    hold_unusable_samples(source, nullptr);
-    if (p->plan->decimation >= 2)
-      p->decimated[c] = decimate_channel(source, static_cast<int32_t>(p->plan->processing_rate * 0.5),
-                                         p->input->sample_rate, p->plan->decimation);
-    else
-      p->decimated[c] = real_vector_copy(source);
-    real_vector_free(&source);
-  }
-  return p->decimated[c];
-}
-
-void processing_channels_free(ProcessingChannels* p) {
-  for (RealVector*& channel : p->decimated) real_vector_free(&channel);
-  sound_free_channels(p->input);
-}
 
 // Copies of the code word that fit into n samples at the processing rate.
 double copies_in(double n) {
@@ -79,15 +39,15 @@ double copies_in(double n) {
 
 // Looks for the watermark in samples first .. first + samples - 1 of every
 // channel in turn; stops at the first channel that yields a result.
-bool analyse_channels(ProcessingChannels* channels, uint64_t first, uint32_t samples,
+bool analyse_channels(const DecimatedInput* input, uint64_t first, uint32_t samples,
                       const DecodeGeometry* geometry) {
-  for (uint32_t c = 0; c < channels->count; ++c) {
-    if (!settings.silent && channels->count > 1 && !settings.slicing) {
+  for (uint32_t c = 0; c < input->channel_count; ++c) {
+    if (!settings.silent && input->channel_count > 1 && !settings.slicing) {
       std::printf("Processing channel %d...\n", static_cast<int>(c));
       std::fflush(stdout);
     }
     // A view: slices share the samples of the whole channel.
-    const RealVector view{nullptr, nullptr, samples, processing_channel(channels, c)->data + first};
+    const RealVector view{nullptr, nullptr, samples, input->channels[c]->data + first};
     ChannelEnvelopes bands{};
     SyncCandidates sync = channel_sync(&view, &bands, geometry);
     if (!sync.offsets) {
@@ -97,7 +57,7 @@ bool analyse_channels(ProcessingChannels* channels, uint64_t first, uint32_t sam
     }
     demodulate_channel(&view, &bands, &sync, geometry, &table);
     const bool found = select_result(&table) != 0;
-    if (!found && c + 1 == channels->count && settings.slicing) print_flush("\n");
+    if (!found && c + 1 == input->channel_count && settings.slicing) print_flush("\n");
     sync_candidates_free(&sync);
     channel_envelopes_free(&bands);
     if (found) return true;
@@ -105,8 +65,8 @@ bool analyse_channels(ProcessingChannels* channels, uint64_t first, uint32_t sam
   return false;
 }
 
-void analyse_whole(ProcessingChannels* channels, const DecodeGeometry* geometry) {
-  const double copies = copies_in(channels->length);
+void analyse_whole(const DecimatedInput* input, const DecodeGeometry* geometry) {
+  const double copies = copies_in(input->length);
   if (std::trunc(copies) < kMinCopies) raise_error(7);
   if (!settings.silent) {
     const int64_t rounded = round_half_up(copies);
@@ -122,11 +82,11 @@ void analyse_whole(ProcessingChannels* channels, const DecodeGeometry* geometry)
       std::fflush(stdout);
     }
   }
-  analyse_channels(channels, 0, channels->length, geometry);
+  analyse_channels(input, 0, input->length, geometry);
   list_and_empty_candidates(&table);
 }
 
-void analyse_slices(ProcessingChannels* channels, const DecodeGeometry* geometry) {
+void analyse_slices(const DecimatedInput* input, const DecodeGeometry* geometry) {
   if (!(settings.slice_length >= 0) || settings.slice_step < 0) raise_error(28);
   if (settings.slice_length < kMinSliceSeconds) raise_error(7);
   const uint32_t rate = geometry->processing_rate;
@@ -135,7 +95,7 @@ void analyse_slices(ProcessingChannels* channels, const DecodeGeometry* geometry
   // A step below one sample would analyse the same slice forever.
   if (!(step_samples >= 1)) raise_error(28);
   const uint32_t saved_budget = settings.sync_candidate_budget;
-  const double full_length = channels->length;
+  const double full_length = input->length;
 
   std::printf("Analyzing audio by slices (slice length: %.1fs, step: %.1fs)...\n", settings.slice_length,
               settings.slice_step);
@@ -160,34 +120,13 @@ void analyse_slices(ProcessingChannels* channels, const DecodeGeometry* geometry
       }
       break;
     }
-    const bool found = analyse_channels(channels, first, count, geometry);
+    const bool found = analyse_channels(input, first, count, geometry);
     list_and_empty_candidates(&table);
     if (found && settings.stop_on_found) break;
   }
 }
 
 }  // namespace
-
-RealVector* decimate_channel(const RealVector* x, int32_t cut_off, uint32_t rate, uint32_t factor) {
-  const uint64_t n = x->count;
-  RealVector* out = real_vector_new(static_cast<uint32_t>((n + factor - 1) / factor));
-  const uint64_t piece = kPieceSamples / factor * factor;
-  const uint64_t guard = (kPieceGuard + factor - 1) / factor * factor;
-  for (uint64_t start = 0; start < n; start += piece) {
-    const uint64_t end = std::min(start + piece, n);
-    const uint64_t first = start > guard ? start - guard : 0;
-    const uint64_t last = std::min(end + guard, n);
-    const RealVector view{nullptr, nullptr, static_cast<uint32_t>(last - first), x->data + first};
-    RealVector* part = nullptr;
-    fir_decimate(&view, cut_off, static_cast<int32_t>(rate), factor, &part);
-    const uint64_t skip = (start - first) / factor;
-    const uint64_t count = (end - start + factor - 1) / factor;
-    std::copy(part->data + skip, part->data + skip + count, out->data + start / factor);
-    real_vector_free(&part);
-  }
-  return out;
-}
-
 
 std::string slice_time_stamp(uint64_t samples, uint32_t rate) {
   const uint64_t hours = samples / (3600ull * rate);
@@ -200,25 +139,30 @@ std::string slice_time_stamp(uint64_t samples, uint32_t rate) {
 }
 
 void decode_audio() {
+#ifdef __GLIBC__
+  // Vectors below a few seconds of audio are made and dropped by the thousand;
+  // keeping them in the heap for the next one spares the kernel's page faults
+  // and zeroing. Signal-sized ones still go back to the system when freed.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
   const uint32_t saved_budget = settings.sync_candidate_budget;
 
-  SoundRecord input{};
+  DecimatedInput input{};
   read_input_audio(input_path, &input);
-  const double duration = input.channel_count ? sound_duration(&input) : 0;
   if (settings.high_capacity && input.sample_rate <= 15999) raise_error(13);
   if (!rate_plan_accepts(input.sample_rate)) raise_error(8);
-  if (round_half_up(duration) <= 2) raise_error(7);
+  if (round_half_up(decimated_input_duration(&input)) <= 2) raise_error(7);
 
-  const RatePlan* plan = rate_plan_find(input.sample_rate, settings.high_capacity);
-  ProcessingChannels channels = processing_channels(&input, plan);
+  const RatePlan* plan = input.plan;
   const DecodeGeometry geometry = decode_geometry_compute(plan->processing_rate, plan->decimation,
                                                           plan->envelope_step, static_cast<uint32_t>(payload_bytes));
   if (settings.slicing)
-    analyse_slices(&channels, &geometry);
+    analyse_slices(&input, &geometry);
   else
-    analyse_whole(&channels, &geometry);
+    analyse_whole(&input, &geometry);
 
-  processing_channels_free(&channels);
+  decimated_input_free(&input);
   settings.sync_candidate_budget = saved_budget;
   if (settings.slicing) print_flush("Done.\n");
 }

@@ -60,7 +60,7 @@ std::string new_temporary_file(const char* input) {
   raise_error(5);
 }
 
-void convert_with_ffmpeg(const char* path, SoundRecord* record) {
+void convert_with_ffmpeg(const char* path, DecimatedInput* input) {
   const std::string tmp = new_temporary_file(path);
   const char* program = settings.ffmpeg_path ? settings.ffmpeg_path : "./ffmpeg";
   // Shown to the user only; the program is started from the argument list.
@@ -83,7 +83,7 @@ void convert_with_ffmpeg(const char* path, SoundRecord* record) {
   WavStatus read_status = 0;
   try {
     check_decoder_memory(tmp.c_str());
-    sound_read_file(record, tmp.c_str(), &read_status);
+    read_status = decimated_input_read(tmp.c_str(), input);
   } catch (...) {
     std::remove(tmp.c_str());  // also when memory runs out
     forget_on_termination(tmp.c_str());
@@ -131,21 +131,20 @@ int run_program(const char* const* argv) {
   return WEXITSTATUS(status);
 }
 
-void read_input_audio(const char* path, SoundRecord* record) {
+void read_input_audio(const char* path, DecimatedInput* input) {
   FILE* probe = std::fopen(path, "rb");
   if (!probe) raise_error(2);
   std::fclose(probe);
 
   print_info(format("Reading input file '%s'... ", path));
   check_decoder_memory(path);
-  WavStatus status = 0;
-  sound_read_file(record, path, &status);
+  const WavStatus status = decimated_input_read(path, input);
   if (status == WAV_CANNOT_OPEN) raise_error(2);
-  if (status != 0) convert_with_ffmpeg(path, record);
+  if (status != 0) convert_with_ffmpeg(path, input);
 
   if (!settings.silent) {
-    std::printf("Done [%u Hz, %u bit, %u chan, %d sec]\n", record->sample_rate, record->bits_per_sample,
-                record->channel_count, static_cast<int>(round_half_up(record->channel_count ? sound_duration(record) : 0)));
+    std::printf("Done [%u Hz, %u bit, %u chan, %d sec]\n", input->sample_rate, input->bits_per_sample,
+                input->channel_count, static_cast<int>(round_half_up(decimated_input_duration(input))));
     std::fflush(stdout);
   }
 }

@@ -3,7 +3,7 @@
 // shell from an argument list, and the temporary file is deleted after reading.
 #pragma once
 
-#include "incl_sound_file.h"
+#include "decimated_input.h"
 
 // Runs the program with the null-terminated argument list (argv[0] is the
 // program's path, not searched in PATH), with standard input from /dev/null
@@ -11,7 +11,7 @@
 // exit status, or -1 when it could not be started or did not exit normally.
 int run_program(const char* const* argv);
 
-// Reads path into record (which must be empty), printing the reading and
+// Reads path into input (which must be empty), printing the reading and
 // conversion messages. Raises 2 (cannot be opened), 5 (conversion failed) or
 // 6 (converted file unreadable).
-void read_input_audio(const char* path, SoundRecord* record);
+void read_input_audio(const char* path, DecimatedInput* input);

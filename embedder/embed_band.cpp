@@ -119,14 +119,8 @@ SNVL_WIDE void lag_profile_wide(const float* e, const float* w, const float* r, 
 }
 #endif
 
-#if defined(__x86_64__) && defined(__GNUC__) && defined(__linux__)
-#define SNVL_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define SNVL_CLONES
-#endif
-
 // out[j] += in[j] * w[j]; the AVX2 clone does the same operations, so its sums are the same.
-SNVL_CLONES void add_windowed(Real* __restrict out, const Real* __restrict in, const Real* __restrict w,
+SNVL_WIDE_CLONES void add_windowed(Real* __restrict out, const Real* __restrict in, const Real* __restrict w,
                               int64_t count) {
   for (int64_t j = 0; j < count; ++j) out[j] += in[j] * w[j];
 }

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <type_traits>
+#include <vector>
 
 #include "incl_config.h"
 #include "incl_file_replace.h"
@@ -14,6 +16,7 @@ namespace {
 const uint32_t checksum_modulus = 65521;
 const size_t checksum_block = 8192;
 const size_t conversion_chunk = 4096;  // floats converted at a time in the double build
+const size_t read_chunk = 65536;       // floats read and hashed at a time: a piece that stays in the cache
 
 // Each file ends with a check of its content: a damaged file, or one that
 // was moved under another file's name, is a miss.
@@ -27,11 +30,19 @@ struct ContentHash {
   uint64_t h = 0x6A09E667F3BCC908ull;
   void add(const void* bytes, size_t n) {
     const uint8_t* p = static_cast<const uint8_t*>(bytes);
-    for (size_t i = 0; i < n; i += 4) {
-      uint32_t w = 0;
-      memcpy(&w, p + i, std::min<size_t>(4, n - i));
-      h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+    const size_t whole = n / 4 * 4;
+    uint64_t x = h;  // in a register: the loop is one xor and one multiply per word
+    for (size_t i = 0; i < whole; i += 4) {
+      uint32_t w;
+      memcpy(&w, p + i, 4);
+      x = (x ^ w) * 0x9E3779B97F4A7C15ull;
     }
+    if (whole < n) {
+      uint32_t w = 0;
+      memcpy(&w, p + whole, n - whole);
+      x = (x ^ w) * 0x9E3779B97F4A7C15ull;
+    }
+    h = x;
   }
   uint64_t value() const { return h ^ (h >> 29); }
 };
@@ -89,21 +100,31 @@ size_t write_floats(const Real* values, size_t n, FILE* f, ContentHash& hash) {
   return written;
 }
 
-// Reads n single-precision floats into values, adding them to the hash;
-// returns how many were read.
-size_t read_floats(Real* values, size_t n, FILE* f, ContentHash& hash) {
-  if (std::is_same<Real, float>::value) {
-    const size_t got = fread(values, sizeof(float), n, f);
-    hash_floats(hash, reinterpret_cast<const float*>(values), got);
-    return got;
+// Reads n single-precision floats into values, adding them to the hash, a
+// piece at a time so that each is hashed while it is in the cache; with
+// reversed, values ends up in reverse file order. Returns how many were read.
+size_t read_floats(Real* values, size_t n, FILE* f, ContentHash& hash, bool reversed) {
+  std::vector<float> staging;
+  try {
+    staging.resize(std::min(read_chunk, n));
+  } catch (const std::bad_alloc&) {
+    raise_error(1);
   }
-  float chunk[conversion_chunk];
+  float* chunk = staging.data();
   size_t done = 0;
   while (done < n) {
-    const size_t m = std::min(conversion_chunk, n - done);
-    const size_t got = fread(chunk, sizeof(float), m, f);
-    hash_floats(hash, chunk, got);
-    for (size_t i = 0; i < got; ++i) values[done + i] = chunk[i];
+    const size_t m = std::min(read_chunk, n - done);
+    const bool direct = std::is_same<Real, float>::value && !reversed;
+    float* to = direct ? reinterpret_cast<float*>(values + done) : chunk;
+    const size_t got = fread(to, sizeof(float), m, f);
+    hash_floats(hash, to, got);
+    if (!direct) {
+      if (reversed) {
+        for (size_t i = 0; i < got; ++i) values[n - 1 - (done + i)] = chunk[i];
+      } else {
+        for (size_t i = 0; i < got; ++i) values[done + i] = chunk[i];
+      }
+    }
     done += got;
     if (got < m) break;
   }
@@ -124,8 +145,9 @@ void report_store(bool complete, uint64_t bytes) {
 
 // A run of bytes x_0 .. x_{n-1} takes (a, b) to (a + n b + sum (n - i) x_i,
 // b + sum x_i), all modulo 2^32 as the byte-by-byte sums wrap; in this form
-// the loop needs no carried dependency and vectorises.
-static void add_bytes(const uint8_t* bytes, uint32_t n, uint32_t& a, uint32_t& b) {
+// the loop needs no carried dependency and vectorises (wide where the
+// processor has AVX2; integer sums, so every clone gives the same value).
+SNVL_WIDE_CLONES static void add_bytes(const uint8_t* bytes, uint32_t n, uint32_t& a, uint32_t& b) {
   uint32_t sum = 0, weighted = 0;
   for (uint32_t i = 0; i < n; ++i) {
     sum += bytes[i];
@@ -194,24 +216,61 @@ uint32_t real_cache_write(const RealVector* v, const char* name) {
   return replacement_finish(&file, complete) ? static_cast<uint32_t>(written) : 0;
 }
 
-RealVector* real_cache_read(const char* name, uint32_t n) {
+namespace {
+
+// The readers, in file order or (reversed) in the order of the result, which
+// spares cache_reorder its own pass. Every element is read or the vector is
+// dropped, so it needs no zeroing first.
+RealVector* read_real(const char* name, uint32_t n, bool reversed) {
   FILE* f = fopen(name, "rb");
   if (!f) return nullptr;
   RealVector* v = nullptr;
   try {
-    v = real_vector_new(n);
+    v = real_vector_new_unset(n);
   } catch (...) {
     fclose(f);
     throw;
   }
-  const size_t got = fread(v->data, sizeof(Real), n, f);
   ContentHash hash = hash_for(name);
-  hash.add(v->data, got * sizeof(Real));
+  // Real values, which are floats in the embedder
+  size_t got = 0;
+  if (std::is_same<Real, float>::value) {
+    got = read_floats(v->data, n, f, hash, reversed);
+  } else {
+    got = fread(v->data, sizeof(Real), n, f);
+    hash.add(v->data, got * sizeof(Real));
+    if (reversed) std::reverse(v->data, v->data + got);
+  }
   const bool valid = got == n && check_matches(f, n, hash);
   fclose(f);
   if (!valid) real_vector_free(&v);
   return v;
 }
+
+ComplexVector* read_complex(const char* name, uint32_t n, bool reversed) {
+  FILE* f = fopen(name, "rb");
+  if (!f) return nullptr;
+  ComplexVector* z = nullptr;
+  try {
+    z = complex_vector_new_unset(n);
+  } catch (...) {
+    fclose(f);
+    throw;
+  }
+  ContentHash hash = hash_for(name);
+  const bool complete = read_floats(z->re->data, n, f, hash, reversed) == n &&
+                        read_floats(z->im->data, n, f, hash, reversed) == n && check_matches(f, n, hash);
+  fclose(f);
+  if (!complete) {
+    complex_vector_free(z);
+    return nullptr;
+  }
+  return z;
+}
+
+}  // namespace
+
+RealVector* real_cache_read(const char* name, uint32_t n) { return read_real(name, n, false); }
 
 uint32_t complex_cache_write(const ComplexVector* z, const char* name) {
   FileReplacement file;
@@ -225,26 +284,7 @@ uint32_t complex_cache_write(const ComplexVector* z, const char* name) {
   return replacement_finish(&file, complete) ? static_cast<uint32_t>(n) : 0;
 }
 
-ComplexVector* complex_cache_read(const char* name, uint32_t n) {
-  FILE* f = fopen(name, "rb");
-  if (!f) return nullptr;
-  ComplexVector* z = nullptr;
-  try {
-    z = complex_vector_new(n);
-  } catch (...) {
-    fclose(f);
-    throw;
-  }
-  ContentHash hash = hash_for(name);
-  const bool complete = read_floats(z->re->data, n, f, hash) == n && read_floats(z->im->data, n, f, hash) == n &&
-                        check_matches(f, n, hash);
-  fclose(f);
-  if (!complete) {
-    complex_vector_free(z);
-    return nullptr;
-  }
-  return z;
-}
+ComplexVector* complex_cache_read(const char* name, uint32_t n) { return read_complex(name, n, false); }
 
 int cache_name_for(const RealVector* x, uint32_t edge, uint32_t rate, char* buffer, size_t size) {
   if (!settings.cache_dir) return 0;
@@ -258,18 +298,15 @@ int cache_name_from_fingerprint(uint32_t fingerprint, uint32_t edge, uint32_t ra
 }
 
 RealVector* cache_load_real(const char* name, uint32_t n) {
-  RealVector* v = real_cache_read(name, n);
+  RealVector* v = read_real(name, n, true);
   if (!v) return nullptr;
-  cache_reorder(v);
   if (!settings.silent) print_flush("[cache read] ");
   return v;
 }
 
 ComplexVector* cache_load_complex(const char* name, uint32_t n) {
-  ComplexVector* z = complex_cache_read(name, n);
+  ComplexVector* z = read_complex(name, n, true);
   if (!z) return nullptr;
-  cache_reorder(z->re);
-  cache_reorder(z->im);
   if (!settings.silent) print_flush("[cache read] ");
   return z;
 }

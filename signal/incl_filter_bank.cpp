@@ -7,6 +7,10 @@
 #include "incl_dsp.h"
 #include "incl_utils.h"
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 constexpr uint32_t kDirectTaps = 60;  // as fft_convolve: shorter filters are summed directly
@@ -61,6 +65,81 @@ void add_every(Real* out, uint32_t count, int64_t base, const Real* v, uint32_t 
   for (uint32_t l = 0; l < picked; ++l) {
     const int64_t o = base + l;
     if (o >= 0 && o < count) out[o] += v[static_cast<uint64_t>(l) * b];
+  }
+}
+
+// The spectral products of the filters, as loop kernels. lane 0 assigns the
+// product, lane 1 adds it times i (the second block of a shared inverse).
+SNVL_WIDE_CLONES void multiply_into(Real* __restrict pr, Real* __restrict pi, const Real* __restrict sr,
+                                    const Real* __restrict si, const Real* __restrict hr, const Real* __restrict hi,
+                                    uint32_t count, uint32_t lane) {
+  if (lane == 0) {
+    for (uint32_t q = 0; q < count; ++q) {
+      pr[q] = sr[q] * hr[q] - si[q] * hi[q];
+      pi[q] = sr[q] * hi[q] + si[q] * hr[q];
+    }
+  } else {
+    for (uint32_t q = 0; q < count; ++q) {
+      const Real re = sr[q] * hr[q] - si[q] * hi[q];
+      const Real im = sr[q] * hi[q] + si[q] * hr[q];
+      pr[q] -= im;
+      pi[q] += re;
+    }
+  }
+}
+
+// Folding: the product of one stretch of bins assigned (assign), added, or
+// added times i (lane 1).
+SNVL_WIDE_CLONES void fold_into(Real* __restrict fr, Real* __restrict fi, const Real* __restrict sr,
+                                const Real* __restrict si, const Real* __restrict hr, const Real* __restrict hi,
+                                uint32_t count, bool assign, uint32_t lane) {
+  for (uint32_t q = 0; q < count; ++q) {
+    const Real re = sr[q] * hr[q] - si[q] * hi[q];
+    const Real im = sr[q] * hi[q] + si[q] * hr[q];
+    if (assign) {
+      fr[q] = re;
+      fi[q] = im;
+    } else if (lane == 0) {
+      fr[q] += re;
+      fi[q] += im;
+    } else {
+      fr[q] -= im;
+      fi[q] += re;
+    }
+  }
+}
+
+#if defined(SNVL_REAL_FLOAT) && defined(__x86_64__) && defined(__GNUC__)
+#define SNVL_WIDE_INTERLEAVE 1
+// Eight bins at a time, interleaved by shuffles, which the compiler does not
+// find on its own; the same multiplies and adds. Returns the bins done.
+__attribute__((target("avx2"))) uint32_t multiply_interleaved_wide(float* p, const float* sr, const float* si,
+                                                                   const float* hr, const float* hi, uint32_t count) {
+  uint32_t k = 0;
+  for (; k + 8 <= count; k += 8) {
+    const __m256 a = _mm256_loadu_ps(sr + k), b = _mm256_loadu_ps(si + k);
+    const __m256 c = _mm256_loadu_ps(hr + k), d = _mm256_loadu_ps(hi + k);
+    const __m256 re = _mm256_sub_ps(_mm256_mul_ps(a, c), _mm256_mul_ps(b, d));
+    const __m256 im = _mm256_add_ps(_mm256_mul_ps(a, d), _mm256_mul_ps(b, c));
+    const __m256 low = _mm256_unpacklo_ps(re, im), high = _mm256_unpackhi_ps(re, im);
+    _mm256_storeu_ps(p + 2 * k, _mm256_permute2f128_ps(low, high, 0x20));
+    _mm256_storeu_ps(p + 2 * k + 8, _mm256_permute2f128_ps(low, high, 0x31));
+  }
+  return k;
+}
+#endif
+
+// The analytic product into the transform's interleaved buffer.
+void multiply_interleaved(Real* __restrict p, const Real* __restrict sr, const Real* __restrict si,
+                          const Real* __restrict hr, const Real* __restrict hi, uint32_t count) {
+  uint32_t k = 0;
+#ifdef SNVL_WIDE_INTERLEAVE
+  static const bool wide = __builtin_cpu_supports("avx2");
+  if (wide) k = multiply_interleaved_wide(p, sr, si, hr, hi, count);
+#endif
+  for (; k < count; ++k) {
+    p[2 * k] = sr[k] * hr[k] - si[k] * hi[k];
+    p[2 * k + 1] = sr[k] * hi[k] + si[k] * hr[k];
   }
 }
 
@@ -128,10 +207,7 @@ ComplexVector* analytic_filter_bank_apply(const AnalyticFilterBank* bank, const 
     // which the previous block's inverse has overwritten: bins above n/2 are
     // zeroed again each time
     Real* __restrict p = complex_fft_work(n);
-    for (uint32_t k = 0; k < bins; ++k) {
-      p[2 * k] = sr[k] * hr[k] - si[k] * hi[k];
-      p[2 * k + 1] = sr[k] * hi[k] + si[k] * hr[k];
-    }
+    multiply_interleaved(p, sr, si, hr, hi, bins);
     std::memset(p + 2 * bins, 0, sizeof(Real) * 2 * (n - bins));
     const int64_t base = static_cast<int64_t>(j) * bank->g - d;
     complex_fft_work_inverse_add(n, base, y->re->data, y->im->data, s, &written);
@@ -182,24 +258,8 @@ RealVector* fir_filter_decimated(const RealVector* x, const RealVector* h, int32
       if (j + lane >= blocks) break;  // an odd block out: the imaginary lane is not read
       const int64_t start = static_cast<int64_t>(j + lane) * g - r;
       block_spectrum(x, start, g, spectrum, n, stage);
-      for (uint32_t base = 0; base < n; base += m) {
-        const bool assign = lane == 0 && base == 0;
-        for (uint32_t q = 0; q < m; ++q) {
-          const uint32_t p = base + q;
-          const Real re = sr[p] * hr[p] - si[p] * hi[p];
-          const Real im = sr[p] * hi[p] + si[p] * hr[p];
-          if (assign) {
-            fr[q] = re;
-            fi[q] = im;
-          } else if (lane == 0) {
-            fr[q] += re;
-            fi[q] += im;
-          } else {  // times i into the imaginary lane
-            fr[q] -= im;
-            fi[q] += re;
-          }
-        }
-      }
+      for (uint32_t base = 0; base < n; base += m)
+        fold_into(fr, fi, sr + base, si + base, hr + base, hi + base, m, lane == 0 && base == 0, lane);
     }
     complex_fft(folded, folded, m, 1);
     for (uint32_t lane = 0; lane < 2 && j + lane < blocks; ++lane) {
@@ -276,20 +336,8 @@ void fir_filter_interpolated_pieces(const RealVector* x, const RealVector* h, in
         for (uint32_t i = 0; i < low && first + i < c; ++i) stage->data[static_cast<uint64_t>(i) * b] = x->data[first + i];
         real_fft_segment(stage, 0, m, 0, spectrum, m);
       }
-      for (uint32_t base = 0; base < n; base += m) {
-        for (uint32_t q = 0; q < m; ++q) {
-          const uint32_t p = base + q;
-          const Real re = sr[q] * hr[p] - si[q] * hi[p];
-          const Real im = sr[q] * hi[p] + si[q] * hr[p];
-          if (lane == 0) {
-            pr[p] = re;
-            pi[p] = im;
-          } else {
-            pr[p] -= im;
-            pi[p] += re;
-          }
-        }
-      }
+      for (uint32_t base = 0; base < n; base += m)
+        multiply_into(pr + base, pi + base, sr, si, hr + base, hi + base, m, lane);
     }
     complex_fft(product, product, n, 1);
     for (uint32_t i = 0; i < n; ++i) sum[i] += pr[i];

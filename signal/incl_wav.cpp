@@ -123,8 +123,9 @@ bool float_width(uint32_t bits) { return bits == 32 || bits == 64; }
 
 bool same_id(const uint8_t* id, const char* text) { return memcmp(id, text, 4) == 0; }
 
-// Without samples_too, reading ends at the data chunk's header.
-WavStatus read_image(ByteSource& source, WavImage* w, bool samples_too) {
+// Everything up to the first sample byte, where the source is left, and the
+// size of what follows the data chunk.
+WavStatus read_header(ByteSource& source, WavImage* w) {
   uint8_t b[22];
   if (!read_exact(source, w->riff_id, 4)) return WAV_TRUNCATED;
   if (!same_id(w->riff_id, "RIFF")) return WAV_NOT_SUPPORTED;
@@ -204,17 +205,22 @@ WavStatus read_image(ByteSource& source, WavImage* w, bool samples_too) {
     if (pad < 0) return WAV_TRUNCATED;
     before_samples += w->data_size + pad + 8;
   }
-  if (!samples_too) return WAV_OK;
-  WavStatus status = read_block(source, w->data_size, &w->samples);
-  if (status != WAV_OK) return status;
-
   // What the RIFF size counts beyond the data chunk: other chunks, a pad byte.
   int32_t trailing = static_cast<int32_t>(w->riff_size - w->data_size - before_samples);
-  if (trailing > 0) {
-    w->trailing_size = static_cast<uint32_t>(trailing);
-    return read_block(source, w->trailing_size, &w->trailing_data);
-  }
+  if (trailing > 0) w->trailing_size = static_cast<uint32_t>(trailing);
+  // Where the length is known, a file too short for both fails before any
+  // sample is read, as reading them would fail.
+  int64_t left = bytes_left(source);
+  if (left >= 0 && static_cast<int64_t>(w->data_size) + w->trailing_size > left) return WAV_TRUNCATED;
   return WAV_OK;
+}
+
+WavStatus read_image(ByteSource& source, WavImage* w) {
+  WavStatus status = read_header(source, w);
+  if (status != WAV_OK) return status;
+  status = read_block(source, w->data_size, &w->samples);
+  if (status != WAV_OK || w->trailing_size == 0) return status;
+  return read_block(source, w->trailing_size, &w->trailing_data);
 }
 
 enum SampleKind { KIND_U8, KIND_S16, KIND_S24, KIND_S32, KIND_F32, KIND_S64, KIND_F64, KIND_NONE };
@@ -400,14 +406,14 @@ bool duplicate(const uint8_t* bytes, uint32_t n, uint8_t** out) {
 
 namespace {
 
-WavImage* read_stream(FILE* stream, WavStatus* status, bool samples_too) {
+WavImage* read_with(WavStatus (*read)(ByteSource&, WavImage*), FILE* stream, WavStatus* status) {
   WavImage* image = static_cast<WavImage*>(calloc(1, sizeof(WavImage)));
   if (!image) {
     *status = WAV_OUT_OF_MEMORY;
     return nullptr;
   }
   ByteSource source{stream, ftello(stream) >= 0, {0, 0}, 0};
-  *status = read_image(source, image, samples_too);
+  *status = read(source, image);
   if (*status != WAV_OK) {
     wav_free(image);
     return nullptr;
@@ -415,7 +421,13 @@ WavImage* read_stream(FILE* stream, WavStatus* status, bool samples_too) {
   return image;
 }
 
-WavImage* read_file(const char* path, WavStatus* status, bool samples_too) {
+}  // namespace
+
+WavImage* wav_read(FILE* stream, WavStatus* status) { return read_with(read_image, stream, status); }
+
+WavImage* wav_read_header(FILE* stream, WavStatus* status) { return read_with(read_header, stream, status); }
+
+FILE* wav_open_for_reading(const char* path) {
   FILE* stream = fopen(path, "rb");
   // A folder opens for reading but holds no bytes to read.
   struct stat info;
@@ -423,22 +435,27 @@ WavImage* read_file(const char* path, WavStatus* status, bool samples_too) {
     fclose(stream);
     stream = nullptr;
   }
+  return stream;
+}
+
+namespace {
+
+WavImage* read_file(WavImage* (*read)(FILE*, WavStatus*), const char* path, WavStatus* status) {
+  FILE* stream = wav_open_for_reading(path);
   if (!stream) {
     *status = WAV_CANNOT_OPEN;
     return nullptr;
   }
-  WavImage* image = read_stream(stream, status, samples_too);
+  WavImage* image = read(stream, status);
   fclose(stream);
   return image;
 }
 
 }  // namespace
 
-WavImage* wav_read(FILE* stream, WavStatus* status) { return read_stream(stream, status, true); }
+WavImage* wav_read_file(const char* path, WavStatus* status) { return read_file(wav_read, path, status); }
 
-WavImage* wav_read_file(const char* path, WavStatus* status) { return read_file(path, status, true); }
-
-WavImage* wav_read_header_file(const char* path, WavStatus* status) { return read_file(path, status, false); }
+WavImage* wav_read_header_file(const char* path, WavStatus* status) { return read_file(wav_read_header, path, status); }
 
 WavStatus wav_write(const WavImage* w, FILE* stream) {
   uint8_t h[60];
@@ -579,12 +596,14 @@ void wav_to_sound(const WavImage* image, SoundRecord* sound) {
 RealVector* wav_channel_to_vector(const WavImage* image, uint32_t channel) {
   uint32_t frames = channel < image->channel_count ? wav_frame_count(image) : 0;
   RealVector* v = real_vector_new(frames);
-  if (frames > 0) {
-    size_t b = wav_bytes_per_sample(image);
-    decode_samples(sample_kind(image->bits_per_sample, image->format_code), image->samples + channel * b,
-                   image->channel_count * b, frames, v->data);
-  }
+  if (frames > 0) wav_decode_channel(image, image->samples, frames, channel, v->data);
   return v;
+}
+
+void wav_decode_channel(const WavImage* image, const uint8_t* bytes, uint32_t frames, uint32_t channel, Real* out) {
+  size_t b = wav_bytes_per_sample(image);
+  decode_samples(sample_kind(image->bits_per_sample, image->format_code), bytes + channel * b,
+                 image->channel_count * b, frames, out);
 }
 
 void wav_vector_to_channel(WavImage* image, uint32_t channel, const RealVector* vector) {

@@ -73,8 +73,14 @@ struct WavImage {
 // the status set (901 to 904) on failure; the stream is left where reading stopped.
 WavImage* wav_read(FILE* stream, WavStatus* status);
 WavImage* wav_read_file(const char* path, WavStatus* status);  // also 905
-// The header only, up to the data chunk's size: no samples, no trailing bytes.
-WavImage* wav_read_header_file(const char* path, WavStatus* status);
+// The path opened for binary reading; null when it cannot be, or is a folder.
+FILE* wav_open_for_reading(const char* path);
+// The header only: every field up to the first sample byte, where the stream is
+// left, and trailing_size; samples and trailing_data stay empty. On a stream
+// that can seek, a data chunk or trailing bytes that run past its end give 902
+// here, as wav_read would.
+WavImage* wav_read_header(FILE* stream, WavStatus* status);
+WavImage* wav_read_header_file(const char* path, WavStatus* status);  // also 905
 WavStatus wav_write(const WavImage* image, FILE* stream);       // 0 or 907
 // Written beside the path and renamed over it only when complete (incl_file_replace).
 WavStatus wav_write_file(const WavImage* image, const char* path);
@@ -84,6 +90,9 @@ WavStatus wav_write_file(const WavImage* image, const char* path);
 WavImage* wav_from_sound(const SoundRecord* sound, WavStatus* status);
 void wav_to_sound(const WavImage* image, SoundRecord* sound);
 RealVector* wav_channel_to_vector(const WavImage* image, uint32_t channel);
+// One channel of `frames` interleaved frames in the image's sample format
+// (bytes need not be the image's own samples), scaled as above, into out.
+void wav_decode_channel(const WavImage* image, const uint8_t* bytes, uint32_t frames, uint32_t channel, Real* out);
 // Writes min(count, frame count) samples of the vector into the channel.
 void wav_vector_to_channel(WavImage* image, uint32_t channel, const RealVector* vector);
 WavImage* wav_copy(const WavImage* image, WavStatus* status);

@@ -4,9 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -16,13 +15,11 @@
 #include "capture_stdout.h"
 #include "dec_arguments.h"
 #include "generated_audio.h"
-#include "incl_band_splitter.h"
 #include "incl_config.h"
 #include "incl_find_substr.h"
 #include "incl_real_func.h"
 #include "incl_utils.h"
 #include "temp_dir.h"
-#include "test_random.h"
 
 namespace {
 
@@ -261,32 +258,6 @@ TEST_F(DecodeAudioTest, SliceTimeStampsAreHoursMinutesAndSeconds) {
   };
   for (const Case& c : {Case{0, "00:00.00"}, Case{20, "00:00.20"}, Case{61, "00:01.01"}, Case{3723, "01:02.03"}}) {
     EXPECT_EQ(slice_time_stamp(c.seconds * 11025 + 5000, 11025), c.text);
-  }
-}
-
-// Decimating piece by piece gives the values of decimating the whole channel,
-// across the piece borders and at both ends.
-TEST_F(DecodeAudioTest, PiecewiseDecimationMatchesTheWholeChannel) {
-  struct Case {
-    uint32_t rate, factor;
-    int32_t cut_off;
-    uint32_t samples;
-  };
-  for (const Case& c : {Case{44100, 4, 5512, 2500003}, Case{192000, 20, 4800, 2200000}}) {
-    RealVector* x = real_vector_new(c.samples);
-    TestRandom random(7);
-    for (uint32_t i = 0; i < c.samples; ++i) x->data[i] = 2 * random.unit() - 1;
-    RealVector* whole = nullptr;
-    fir_decimate(x, c.cut_off, static_cast<int32_t>(c.rate), c.factor, &whole);
-    RealVector* pieces = decimate_channel(x, c.cut_off, c.rate, c.factor);
-    ASSERT_EQ(pieces->count, whole->count);
-    double largest = 0;
-    for (uint32_t i = 0; i < whole->count; ++i)
-      largest = std::max(largest, std::fabs(static_cast<double>(pieces->data[i] - whole->data[i])));
-    EXPECT_LT(largest, 1e-12) << c.rate;
-    real_vector_free(&x);
-    real_vector_free(&whole);
-    real_vector_free(&pieces);
   }
 }
 

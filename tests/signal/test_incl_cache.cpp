@@ -346,3 +346,33 @@ TEST_F(Cache, NamesFollowTheFolderSettingAndTheMode) {
 }
 
 }  // namespace
+
+// Results longer than the pieces the reader hashes at a time, with a ragged
+// last piece: every element comes back in its place.
+TEST_F(Cache, LongResultsLoadInOrder) {
+  const uint32_t n = 150001;
+  RealVector* v = ramp(n, 1);
+  const std::string name = path("long.tmp");
+  capture_stdout([&] { cache_store_real(v, name.c_str()); });
+  RealVector* loaded = nullptr;
+  capture_stdout([&] { loaded = cache_load_real(name.c_str(), n); });
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(values(loaded), values(v));
+
+  ComplexVector* z = complex_vector_new(n);
+  for (uint32_t i = 0; i < n; ++i) {
+    z->re->data[i] = static_cast<Real>(i % 1000) - 3;
+    z->im->data[i] = static_cast<Real>(0.25 * (i % 777));
+  }
+  const std::string complex_name = path("long_complex.tmp");
+  capture_stdout([&] { cache_store_complex(z, complex_name.c_str()); });
+  ComplexVector* back = nullptr;
+  capture_stdout([&] { back = cache_load_complex(complex_name.c_str(), n); });
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(values(back->re), values(z->re));
+  EXPECT_EQ(values(back->im), values(z->im));
+  complex_vector_free(back);
+  complex_vector_free(z);
+  real_vector_free(&loaded);
+  real_vector_free(&v);
+}

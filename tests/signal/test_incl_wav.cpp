@@ -436,6 +436,31 @@ TEST_F(Wav, FileTruncatedAtAnyOffsetIsTruncated) {
   }
 }
 
+// The header alone gives the status of the whole read on a stream that can
+// seek, truncations included, and stops at the first sample byte.
+TEST_F(Wav, HeaderReadGivesTheStatusOfTheWholeRead) {
+  for (const Bytes& file : valid_files()) {
+    for (size_t n = 0; n <= file.size(); ++n) {
+      const Bytes prefix(file.begin(), file.begin() + n);
+      FILE* stream = memory_stream(prefix);
+      WavStatus status;
+      WavImage* header = wav_read_header(stream, &status);
+      ASSERT_EQ(status, read_status(prefix)) << "prefix of " << n << " bytes";
+      if (header) {
+        WavImage* whole = read_bytes(prefix, &status);
+        EXPECT_EQ(header->samples, nullptr);
+        EXPECT_EQ(header->trailing_data, nullptr);
+        EXPECT_EQ(header->trailing_size, whole->trailing_size);
+        EXPECT_EQ(header->data_size, whole->data_size);
+        EXPECT_EQ(fgetc(stream), whole->samples[0]);
+        wav_free(whole);
+      }
+      fclose(stream);
+      wav_free(header);
+    }
+  }
+}
+
 // A valid file: 16-bit stereo, 44-byte header, 2 frames.
 Bytes pcm_file() { return riff_file({fmt_chunk({1, 2, 16, 16, 0, 0, 44100}), chunk("data", Bytes(8, 0x22))}); }
 // A valid extensible file: 32-bit float stereo, 40-byte fmt chunk at offset 12.
