@@ -247,7 +247,7 @@ std::vector<int32_t> choose_block_shifts(const RealVector* env_ref, const RealVe
 }
 
 void overlap_add_blocks(const ComplexVector* band, const std::vector<int32_t>& shift, uint32_t U, uint32_t A,
-                        uint32_t L, const BandPiece& take) {
+                        uint32_t L, const ComplexPiece& take) {
   const int64_t n = band->re->count;
   if (n == 0) return;
   RealVector* window = crossfade_window(U, L);

@@ -19,7 +19,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 #include "incl_complex_func.h"
@@ -39,9 +38,8 @@ std::vector<int32_t> choose_block_shifts(const RealVector* env_ref, const RealVe
 // handed to take in order, as soon as no later block adds to them, in pieces
 // that cover the band once: take(first, re, im, count) gets samples first ..
 // first + count - 1, valid only during the call.
-using BandPiece = std::function<void(uint32_t first, const Real* re, const Real* im, uint32_t count)>;
 void overlap_add_blocks(const ComplexVector* band, const std::vector<int32_t>& shift, uint32_t U, uint32_t A,
-                        uint32_t L, const BandPiece& take);
+                        uint32_t L, const ComplexPiece& take);
 
 // acc[p] = sum over j < terms of ((e[j + p] * w[j]) * r[j])^2 for p < lags,
 // each product in Real, the sum in double in order of j. e holds lags rounded

@@ -139,13 +139,25 @@ void add_band_change(Real* __restrict change, const Real* __restrict m, const Re
     c[i - first] = (assign ? zero : c[i - first]) + (m[i - first] - b[i - first] * cover.at(i));
 }
 
-uint32_t envelope_padding(const Geometry& g) {
-  return 2 * static_cast<uint32_t>(round_half_away(static_cast<double>(g.U) / g.k));
-}
-
-RealVector* envelope_of(const ComplexVector* band, const Geometry& g) {
-  return envelope_magnitude(band, g.k, envelope_padding(g));
-}
+// The envelope of a band of n samples as envelope_magnitude gives it (step
+// k, 2 round(U / k) zeros appended), filled piece by piece while the band's
+// samples are still in the cache.
+struct EnvelopeBuilder {
+  RealVector* envelope;
+  uint32_t k, count;
+  EnvelopeBuilder(uint32_t n, const Geometry& g) : k(g.k), count((n + g.k - 1) / g.k) {
+    const uint32_t padding = 2 * static_cast<uint32_t>(round_half_away(static_cast<double>(g.U) / g.k));
+    envelope = real_vector_new_unset(count + padding);
+    std::fill(envelope->data + count, envelope->data + envelope->count, Real(0));
+  }
+  void take(uint32_t first, const Real* re, const Real* im, uint32_t n) {
+    const uint32_t skip = (k - first % k) % k;  // to the first multiple of k
+    if (skip < n) magnitudes_every(re + skip, im + skip, n - skip, k, envelope->data + (first + skip) / k);
+  }
+  ComplexPiece sink() {
+    return [this](uint32_t first, const Real* re, const Real* im, uint32_t n) { take(first, re, im, n); };
+  }
+};
 
 // Shifts the blocks of every modulated band of x (at the processing rate) and
 // returns what that changes: the sum over the modulated bands of the band as
@@ -161,34 +173,32 @@ RealVector* watermark_change(const RealVector* x, const Geometry& g, const BandB
   Coverage cover = coverage_of(g);
   say("0% ");
   if (!settings.high_capacity) say("15% ");
-  ComplexVector* reference = band_split_band(split, static_cast<int32_t>(edges[0]), static_cast<int32_t>(edges[1]));
-  if (settings.high_capacity) say("15% ");
-  RealVector* env_below = envelope_of(reference, g);  // of the band below, as it now stands
-  complex_vector_free(reference);
-
   const uint32_t n = x->count;
-  const uint32_t k = g.k;
-  const uint32_t envelope_count = (n + k - 1) / k;
+  EnvelopeBuilder reference_envelope(n, g);
+  complex_vector_free(band_split_band(split, static_cast<int32_t>(edges[0]), static_cast<int32_t>(edges[1]),
+                                      reference_envelope.sink()));
+  if (settings.high_capacity) say("15% ");
+  RealVector* env_below = reference_envelope.envelope;  // of the band below, as it now stands
+
   RealVector* change = real_vector_new_unset(n);  // the first band assigns every sample
   for (uint32_t b = 0; b + 2 < edge_count; ++b) {
     if (b == 0 && !settings.high_capacity) say("30% ");
-    ComplexVector* band =
-        band_split_band(split, static_cast<int32_t>(edges[b + 1]), static_cast<int32_t>(edges[b + 2]));
-    RealVector* env_this = envelope_of(band, g);
+    EnvelopeBuilder envelope(n, g);
+    ComplexVector* band = band_split_band(split, static_cast<int32_t>(edges[b + 1]),
+                                          static_cast<int32_t>(edges[b + 2]), envelope.sink());
+    RealVector* env_this = envelope.envelope;
     const std::vector<int32_t> shift =
         choose_block_shifts(env_below, env_this, g.U, g.A, g.L, band_bits_of_band(bits, b), g.Z, g.k, g.m, g.h);
     real_vector_free(&env_below);
     real_vector_free(&env_this);
     const bool below_next = b + 3 < edge_count;
-    RealVector* env_modified = below_next ? real_vector_new_unset(envelope_count + envelope_padding(g)) : nullptr;
+    EnvelopeBuilder modified(below_next ? n : 0, g);
     overlap_add_blocks(band, shift, g.U, g.A, g.L, [&](uint32_t first, const Real* re, const Real* im, uint32_t count) {
       add_band_change(change->data, re, band->re->data, first, count, cover, b == 0);
-      if (!env_modified) return;
-      const uint32_t skip = (k - first % k) % k;  // to the first multiple of k
-      if (skip < count) magnitudes_every(re + skip, im + skip, count - skip, k, env_modified->data + (first + skip) / k);
+      if (below_next) modified.take(first, re, im, count);
     });
-    if (env_modified) std::fill(env_modified->data + envelope_count, env_modified->data + env_modified->count, Real(0));
-    env_below = env_modified;
+    env_below = modified.envelope;
+    if (!below_next) real_vector_free(&env_below);
     complex_vector_free(band);
     if (const char* word = progress_after_band(b)) say(word);
   }

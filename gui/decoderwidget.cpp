@@ -37,24 +37,16 @@ DecoderWidget::DecoderWidget(QWidget* parent) : QWidget(parent) {
   createDetails(layout);
   layout->addStretch();
 
-  decodeButton = new QPushButton(tr("Decode"), this);
+  addRunControls(layout, this, tr("Decode"),
+                 tr("Start processing (becomes active only when watermarked filename and watermarking payload "
+                    "size are specified)."),
+                 decodeButton, statusLabel, commandLineEdit);
   decodeButton->setObjectName("decodeButton");
-  decodeButton->setEnabled(false);
-  decodeButton->setToolTip(tr("Start processing (becomes active only when watermarked filename and watermarking "
-                              "payload size are specified)."));
   // Connected before the window's run slot, so the box's text reaches the driver first.
   connect(decodeButton, &QPushButton::clicked, this, &DecoderWidget::setProcessCommandLine);
-  layout->addWidget(decodeButton);
-
-  statusLabel = new QLabel(this);
-  statusLabel->setObjectName("statusLabel");
-  layout->addWidget(statusLabel);
   connect(pDecoderProcess, &DecoderProcess::readyToRun, this, &DecoderWidget::updateStatusLabel);
-
-  commandLineEdit = createCommandLineEdit(this);
   updateStatusLabel(pDecoderProcess->getStatus());
   connect(pDecoderProcess, &ConsoleProcess::newCommandLine, commandLineEdit, &QTextEdit::setPlainText);
-  layout->addWidget(commandLineEdit);
 
   pDecoderProcess->createCommandLine();
   setLayout(layout);
@@ -234,19 +226,15 @@ void DecoderWidget::changeWatermarkLenght(uint Lenght) {
 }
 
 void DecoderWidget::changeDensity(double Density) {
-  densitySlider->setValueDouble(Density);
-  densityEdit->setValue(Density);
-  pDecoderProcess->setDensity(Density);
-  pSettings->setValue("Density", Density);
-  if (sender() == densitySlider || sender() == densityEdit) emit densityChanged(Density);
+  if (applySharedOption(densitySlider, densityEdit, Density, pDecoderProcess, &ConsoleProcess::setDensity, "Density",
+                        sender()))
+    emit densityChanged(Density);
 }
 
 void DecoderWidget::changeAggressiveness(double Aggressiveness) {
-  aggressivenessSlider->setValueDouble(Aggressiveness);
-  aggressivenessEdit->setValue(Aggressiveness);
-  pDecoderProcess->setAggressiveness(Aggressiveness);
-  pSettings->setValue("Aggressiveness", Aggressiveness);
-  if (sender() == aggressivenessSlider || sender() == aggressivenessEdit) emit aggressivenessChanged(Aggressiveness);
+  if (applySharedOption(aggressivenessSlider, aggressivenessEdit, Aggressiveness, pDecoderProcess,
+                        &ConsoleProcess::setAggressiveness, "Aggressiveness", sender()))
+    emit aggressivenessChanged(Aggressiveness);
 }
 
 void DecoderWidget::changeTimeStretch(double TimeStretch) {

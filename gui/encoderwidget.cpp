@@ -33,23 +33,16 @@ EncoderWidget::EncoderWidget(QWidget* parent) : QWidget(parent) {
   createDetails(layout);
   layout->addStretch();
 
-  encodeButton = new QPushButton(tr("Encode"), this);
+  addRunControls(layout, this, tr("Encode"),
+                 tr("Start processing (becomes active only when input, output filename and watermarking payload "
+                    "are specified)."),
+                 encodeButton, statusLabel, commandLineEdit);
   encodeButton->setObjectName("encodeButton");
-  encodeButton->setEnabled(false);
-  encodeButton->setToolTip(tr("Start processing (becomes active only when input, output filename and "
-                              "watermarking payload are specified)."));
   // Connected before the window's run slot, so the box's text reaches the driver first.
   connect(encodeButton, &QPushButton::clicked, this, &EncoderWidget::setProcessCommandLine);
-  layout->addWidget(encodeButton);
-  statusLabel = new QLabel(this);
-  statusLabel->setObjectName("statusLabel");
-  layout->addWidget(statusLabel);
   connect(pEncoderProcess, &EncoderProcess::readyToRun, this, &EncoderWidget::updateStatusLabel);
-
-  commandLineEdit = createCommandLineEdit(this);
   updateStatusLabel(pEncoderProcess->getStatus());
   connect(pEncoderProcess, &ConsoleProcess::newCommandLine, commandLineEdit, &QTextEdit::setPlainText);
-  layout->addWidget(commandLineEdit);
   setLayout(layout);
 
   pEncoderProcess->createCommandLine();
@@ -228,19 +221,15 @@ void EncoderWidget::setHighCapacity(bool HighDensity) {
 
 // Emits only for a change made on this tab's own controls, so the tabs never call each other back.
 void EncoderWidget::changeDensity(double Density) {
-  densitySlider->setValueDouble(Density);
-  densityEdit->setValue(Density);
-  pEncoderProcess->setDensity(Density);
-  pSettings->setValue("Density", Density);
-  if (sender() == densitySlider || sender() == densityEdit) emit densityChanged(Density);
+  if (applySharedOption(densitySlider, densityEdit, Density, pEncoderProcess, &ConsoleProcess::setDensity, "Density",
+                        sender()))
+    emit densityChanged(Density);
 }
 
 void EncoderWidget::changeAggressiveness(double Aggressiveness) {
-  aggressivenessSlider->setValueDouble(Aggressiveness);
-  aggressivenessEdit->setValue(Aggressiveness);
-  pEncoderProcess->setAggressiveness(Aggressiveness);
-  pSettings->setValue("Aggressiveness", Aggressiveness);
-  if (sender() == aggressivenessSlider || sender() == aggressivenessEdit) emit aggressivenessChanged(Aggressiveness);
+  if (applySharedOption(aggressivenessSlider, aggressivenessEdit, Aggressiveness, pEncoderProcess,
+                        &ConsoleProcess::setAggressiveness, "Aggressiveness", sender()))
+    emit aggressivenessChanged(Aggressiveness);
 }
 
 void EncoderWidget::inputFileBrowse() {

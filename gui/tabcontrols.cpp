@@ -7,9 +7,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QStyle>
 #include <QTextEdit>
 
+#include "appglobals.h"
+#include "consoleprocess.h"
 #include "doublelineedit.h"
 #include "doubleslider.h"
 #include "sharedoptions.h"
@@ -92,14 +95,31 @@ void applyDetailsVisibility(QPushButton* detailsButton, QWidget* detailsWidget, 
   detailsWidget->setVisible(show);
 }
 
-QTextEdit* createCommandLineEdit(QWidget* parent) {
-  QTextEdit* edit = new QTextEdit(parent);
-  edit->setObjectName("commandLineEdit");
-  edit->setAcceptRichText(false);
-  edit->setWordWrapMode(QTextOption::WrapAnywhere);
-  edit->setReadOnly(false);
-  edit->setTabChangesFocus(true);
-  edit->setMinimumHeight(60);
-  edit->setMaximumHeight(60);
-  return edit;
+bool applySharedOption(DoubleSlider* slider, DoubleLineEdit* edit, double value, ConsoleProcess* driver,
+                       void (ConsoleProcess::*setter)(double), const char* key, const QObject* sender) {
+  slider->setValueDouble(value);
+  edit->setValue(value);
+  (driver->*setter)(value);
+  pSettings->setValue(key, value);
+  return sender == slider || sender == edit;
+}
+
+void addRunControls(QBoxLayout* layout, QWidget* parent, const QString& buttonText, const QString& toolTip,
+                    QPushButton*& button, QLabel*& statusLabel, QTextEdit*& commandLineEdit) {
+  button = new QPushButton(buttonText, parent);
+  button->setEnabled(false);
+  button->setToolTip(toolTip);
+  layout->addWidget(button);
+  statusLabel = new QLabel(parent);
+  statusLabel->setObjectName("statusLabel");
+  layout->addWidget(statusLabel);
+  commandLineEdit = new QTextEdit(parent);
+  commandLineEdit->setObjectName("commandLineEdit");
+  commandLineEdit->setAcceptRichText(false);
+  commandLineEdit->setWordWrapMode(QTextOption::WrapAnywhere);
+  commandLineEdit->setReadOnly(false);
+  commandLineEdit->setTabChangesFocus(true);
+  commandLineEdit->setMinimumHeight(60);
+  commandLineEdit->setMaximumHeight(60);
+  layout->addWidget(commandLineEdit);
 }

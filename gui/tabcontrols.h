@@ -3,10 +3,13 @@
 
 #include <QString>
 
+class ConsoleProcess;
 class DoubleLineEdit;
 class DoubleSlider;
 class QBoxLayout;
+class QLabel;
 class QLineEdit;
+class QObject;
 class QPushButton;
 class QTextEdit;
 class QWidget;
@@ -32,6 +35,14 @@ QPushButton* addPathRow(QBoxLayout* layout, QWidget* parent, const QString& labe
                         const QString& toolTip);
 // The More/Less options button and the visibility of the optional parameters.
 void applyDetailsVisibility(QPushButton* detailsButton, QWidget* detailsWidget, bool show);
-// The editable command-line box: wraps anywhere, exactly 60 pixels high. Tab and Shift+Tab move
-// the focus on, as in every other field, instead of typing a tab into the command.
-QTextEdit* createCommandLineEdit(QWidget* parent);
+// A change of a shared option on a tab: shown in the tab's slider and number field, given to the
+// driver through setter and stored under key. True when sender is that slider or field, that is
+// when the change is the tab's own and goes on to the other tab.
+bool applySharedOption(DoubleSlider* slider, DoubleLineEdit* edit, double value, ConsoleProcess* driver,
+                       void (ConsoleProcess::*setter)(double), const char* key, const QObject* sender);
+// The foot of a tab, in this order: the run button (disabled, with its text and tool tip), the
+// status label "statusLabel" and the editable command-line box "commandLineEdit". The box wraps
+// anywhere and is exactly 60 pixels high; Tab and Shift+Tab move the focus on, as in every other
+// field, instead of typing a tab into the command.
+void addRunControls(QBoxLayout* layout, QWidget* parent, const QString& buttonText, const QString& toolTip,
+                    QPushButton*& button, QLabel*& statusLabel, QTextEdit*& commandLineEdit);

@@ -171,14 +171,17 @@ void band_split_free(BandSplit* split) {
   delete split;
 }
 
-ComplexVector* band_split_band(BandSplit* split, int32_t low, int32_t high) {
+ComplexVector* band_split_band(BandSplit* split, int32_t low, int32_t high, const ComplexPiece& watch) {
   char name[name_capacity];
   const RealVector* x = split->signal;
   const bool cached = cache_name_from_fingerprint(split->fingerprint, static_cast<uint32_t>(high),
                                                   static_cast<uint32_t>(split->rate), 1, name, sizeof name);
   if (cached) {
     ComplexVector* hit = cache_load_complex(name, x->count);
-    if (hit) return hit;
+    if (hit) {
+      if (watch && hit->re->count > 0) watch(0, hit->re->data, hit->im->data, hit->re->count);
+      return hit;
+    }
   }
   int32_t delay = 0, lower_delay = 0;
   RealVector* lower = lowpass_table(low, split->rate, &lower_delay);
@@ -187,7 +190,7 @@ ComplexVector* band_split_band(BandSplit* split, int32_t low, int32_t high) {
   real_vector_sub_in_place(filter, lower);  // low-pass(high) - low-pass(low), one table of the same delay
   real_vector_free(&lower);
   if (!split->bank) split->bank = analytic_filter_bank_new(x, filter->count);
-  ComplexVector* band = analytic_filter_bank_apply(split->bank, filter, delay);
+  ComplexVector* band = analytic_filter_bank_apply(split->bank, filter, delay, watch);
   real_vector_free(&filter);
   if (cached) cache_store_complex(band, name);
   return band;

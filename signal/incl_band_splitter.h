@@ -51,4 +51,6 @@ void band_split_free(BandSplit* split);                             // null is h
 // low-pass tables at the rate (else 102): low-pass(high) - low-pass(low), the
 // band that band_lowpass_analytic_cached gives for high when the lower bands
 // sum to low-pass(low). Cached under the same key (the upper edge).
-ComplexVector* band_split_band(BandSplit* split, int32_t low, int32_t high);
+// With watch, the band is also handed to it in order as its samples become
+// final (in one piece when it comes from the cache).
+ComplexVector* band_split_band(BandSplit* split, int32_t low, int32_t high, const ComplexPiece& watch = nullptr);

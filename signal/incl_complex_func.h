@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "incl_real_func.h"
 #include "real.h"
@@ -23,6 +24,10 @@ struct ComplexVector {
   RealVector* re;
   RealVector* im;
 };
+
+// A stretch of a complex signal handed to a consumer as soon as it is final:
+// samples first .. first + count - 1 at re and im, valid during the call.
+using ComplexPiece = std::function<void(uint32_t first, const Real* re, const Real* im, uint32_t count)>;
 
 ComplexVector* complex_vector_new(uint32_t n);
 ComplexVector* complex_vector_zeros(uint32_t n);

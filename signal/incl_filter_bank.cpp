@@ -186,11 +186,22 @@ void analytic_filter_bank_free(AnalyticFilterBank* bank) {
   delete bank;
 }
 
-ComplexVector* analytic_filter_bank_apply(const AnalyticFilterBank* bank, const RealVector* h, int32_t d) {
+ComplexVector* analytic_filter_bank_apply(const AnalyticFilterBank* bank, const RealVector* h, int32_t d,
+                                          const ComplexPiece& watch) {
   if (h->count != bank->taps) raise_error(102);
   const uint32_t n = bank->n, half = n / 2, bins = half + 1, s = bank->signal_count;
-  if (bank->blocks == 0) return complex_vector_new(s);
+  if (bank->blocks == 0) {
+    ComplexVector* zeros = complex_vector_new(s);
+    if (watch && s > 0) watch(0, zeros->re->data, zeros->im->data, s);
+    return zeros;
+  }
   ComplexVector* y = complex_vector_new_unset(s);  // every element written below
+  uint32_t watched = 0;  // handed to watch below this index
+  const auto hand_over = [&](int64_t until) {
+    const uint32_t end = static_cast<uint32_t>(std::min<int64_t>(until, s));
+    if (watch && end > watched) watch(watched, y->re->data + watched, y->im->data + watched, end - watched);
+    watched = std::max(watched, end);
+  };
   // analytic weighting folded into the filter: bins 0 and n/2 once, 1 .. n/2 - 1 twice
   ComplexVector* filter = spectrum_of(h, n, 1);
   Real* __restrict hr = filter->re->data;
@@ -211,11 +222,13 @@ ComplexVector* analytic_filter_bank_apply(const AnalyticFilterBank* bank, const 
     std::memset(p + 2 * bins, 0, sizeof(Real) * 2 * (n - bins));
     const int64_t base = static_cast<int64_t>(j) * bank->g - d;
     complex_fft_work_inverse_add(n, base, y->re->data, y->im->data, s, &written);
+    if (j + 1 < bank->blocks) hand_over(std::min<int64_t>(base + bank->g, written));  // the next block adds from there
   }
   for (uint32_t i = written; i < s; ++i) {
     y->re->data[i] = 0;
     y->im->data[i] = 0;
   }
+  hand_over(s);
   complex_vector_free(filter);
   return y;
 }

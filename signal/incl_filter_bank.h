@@ -37,7 +37,10 @@ AnalyticFilterBank* analytic_filter_bank_new(const RealVector* x, uint32_t taps)
 void analytic_filter_bank_free(AnalyticFilterBank* bank);  // null is harmless
 // The analytic signal of x*h from index d on, cut to x's length. A filter of
 // another length than the bank's raises 102.
-ComplexVector* analytic_filter_bank_apply(const AnalyticFilterBank* bank, const RealVector* h, int32_t d);
+// With watch, each stretch is also handed to it as soon as it is final, in
+// order, the stretches covering the result once.
+ComplexVector* analytic_filter_bank_apply(const AnalyticFilterBank* bank, const RealVector* h, int32_t d,
+                                          const ComplexPiece& watch = nullptr);
 
 // y[i] = (x*h)[k i + d] for i < ceil(s / k): the filtered signal with every
 // k-th sample kept (k >= 1).

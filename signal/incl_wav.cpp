@@ -590,7 +590,17 @@ void wav_to_sound(const WavImage* image, SoundRecord* sound) {
   sound->bits_per_sample = image->bits_per_sample;
   sound->channel_count = channels;
   sound->channel_mask = image->channel_mask;
-  for (uint32_t c = 0; c < channels; ++c) sound->channels[c] = wav_channel_to_vector(image, c);
+  // All channels a stretch of frames at a time, so that the file's bytes pass
+  // through the cache once rather than once per channel. Every sample is decoded.
+  const uint32_t frames = wav_frame_count(image);
+  for (uint32_t c = 0; c < channels; ++c) sound->channels[c] = real_vector_new_unset(frames);
+  const size_t frame_bytes = static_cast<size_t>(image->channel_count) * wav_bytes_per_sample(image);
+  const uint32_t stretch = 16384;
+  for (uint32_t done = 0; done < frames; done += stretch) {
+    const uint32_t m = frames - done < stretch ? frames - done : stretch;
+    for (uint32_t c = 0; c < channels; ++c)
+      wav_decode_channel(image, image->samples + done * frame_bytes, m, c, sound->channels[c]->data + done);
+  }
 }
 
 RealVector* wav_channel_to_vector(const WavImage* image, uint32_t channel) {

@@ -56,6 +56,12 @@ struct Window {
     return decoder->findChild<T*>(name);
   }
   QStringList logLines() const { return log->toPlainText().split('\n'); }
+  // Input, output and payload, so that the encoder tab shows its command line.
+  void completeEncoderTab() const {
+    enc<QLineEdit>("inputFileEdit")->setText("/m/in.wav");
+    enc<QLineEdit>("outputFileEdit")->setText("/m/out.wav");
+    enc<QLineEdit>("watermarkEdit")->setText("AB");
+  }
 
   TestApplicationDir dir;
   std::unique_ptr<MainWindow> window;
@@ -606,9 +612,7 @@ void WindowTests::aboutBox() {
 void WindowTests::tabMovesFocusOutOfTheCommandBox() {
   Window w;
   w.open();
-  w.enc<QLineEdit>("inputFileEdit")->setText("/m/in.wav");
-  w.enc<QLineEdit>("outputFileEdit")->setText("/m/out.wav");
-  w.enc<QLineEdit>("watermarkEdit")->setText("AB");
+  w.completeEncoderTab();
   w.window->show();
   QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
   QTextEdit* box = w.enc<QTextEdit>("commandLineEdit");
@@ -648,9 +652,7 @@ void WindowTests::windowKeepsItsSizeAndTheLogTakesTheRest() {
   w.window->show();
   QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
   // The command-line boxes appear as the tabs become complete; the window stays as it was made.
-  w.enc<QLineEdit>("inputFileEdit")->setText("/m/in.wav");
-  w.enc<QLineEdit>("outputFileEdit")->setText("/m/out.wav");
-  w.enc<QLineEdit>("watermarkEdit")->setText("AB");
+  w.completeEncoderTab();
   w.dec<QLineEdit>("watermarkedFileEdit")->setText("/m/rec.wav");
   w.enc<QPushButton>("detailsButton")->click();
   w.enc<QPushButton>("detailsButton")->click();

@@ -326,8 +326,15 @@ TEST_F(BandSplitter, BandSplitGivesTheChainedBands) {
   EXPECT_EQ(capture_stdout([&] { chained = embedder_split(x, 16000); }).find("[cache read] "), 42u);
   ComplexVector* read = nullptr;
   split = band_split_new(x, 16000);
-  EXPECT_EQ(capture_stdout([&] { read = band_split_band(split, 1590, 2180); }), "[cache read] ");
+  // a watch sees a band from the cache whole, in one piece
+  std::vector<Real> watched;
+  const auto watch = [&](uint32_t first, const Real* re, const Real*, uint32_t count) {
+    EXPECT_EQ(first, 0u);
+    watched.assign(re, re + count);
+  };
+  EXPECT_EQ(capture_stdout([&] { read = band_split_band(split, 1590, 2180, watch); }), "[cache read] ");
   band_split_free(split);
+  EXPECT_EQ(watched, std::vector<Real>(read->re->data, read->re->data + read->re->count));
   std::vector<ComplexVector*> a = {stored}, b = {read};
   expect_same_bands(a, b, single_precision ? 0 : 1e-6);
   free_bands(a);

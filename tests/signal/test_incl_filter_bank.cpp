@@ -96,6 +96,33 @@ TEST_F(FilterBank, BankGivesEachFiltersAnalyticSignal) {
   real_vector_free(&odd);
 }
 
+// What the watch is handed is the result itself, in order, each sample once,
+// by the time apply returns.
+TEST_F(FilterBank, BankWatchSeesTheResultInOrder) {
+  RealVector* h = lopsided_filter(241);
+  for (uint32_t s : {5000u, 50001u, 100000u, 0u}) {
+    SCOPED_TRACE(std::to_string(s) + " samples");
+    RealVector* x = noise(s, s + 5);
+    AnalyticFilterBank* bank = analytic_filter_bank_new(x, h->count);
+    std::vector<Real> seen_re, seen_im;
+    uint32_t next = 0;
+    ComplexVector* got = analytic_filter_bank_apply(bank, h, 120, [&](uint32_t first, const Real* re, const Real* im,
+                                                                      uint32_t count) {
+      EXPECT_EQ(first, next);
+      EXPECT_GT(count, 0u);
+      seen_re.insert(seen_re.end(), re, re + count);
+      seen_im.insert(seen_im.end(), im, im + count);
+      next = first + count;
+    });
+    EXPECT_EQ(seen_re, std::vector<Real>(got->re->data, got->re->data + s));
+    EXPECT_EQ(seen_im, std::vector<Real>(got->im->data, got->im->data + s));
+    complex_vector_free(got);
+    analytic_filter_bank_free(bank);
+    real_vector_free(&x);
+  }
+  real_vector_free(&h);
+}
+
 TEST_F(FilterBank, BankRefusesFiltersOfAnotherLength) {
   RealVector* x = noise(1000, 3);
   AnalyticFilterBank* bank = analytic_filter_bank_new(x, 100);

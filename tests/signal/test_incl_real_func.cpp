@@ -3,9 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
 
+#include "capture_stdout.h"
 #include "incl_utils.h"
+#include "operation_cases.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -29,6 +35,10 @@ void expect_registry(std::initializer_list<const RealVector*> newest_first) {
   }
   EXPECT_EQ(v, nullptr);
   EXPECT_EQ(real_vector_live_count(), newest_first.size());
+}
+
+void expect_cases(const std::vector<OperationCase<RealVector, double>>& cases) {
+  expect_operation_cases(cases, values);
 }
 
 }  // namespace
@@ -162,4 +172,175 @@ TEST_F(RealVectors, ConvolutionAndCorrelation) {
   EXPECT_EQ(values(real_vector_xcorr(make({1, 2, 3}), make({1}), 2)), (std::vector<double>{0, 0, 1, 2, 3}));
   // lag k pairs a[n + k] with b[n]
   EXPECT_EQ(values(real_vector_xcorr(make({1}), make({1, 2, 3}), 2)), (std::vector<double>{3, 2, 1, 0, 0}));
+}
+
+TEST_F(RealVectors, InPlaceOperations) {
+  expect_cases({
+      {"clear", [] { RealVector* v = make({1, -2}); real_vector_clear(v); return v; }, {0, 0}},
+      {"scale", [] { RealVector* v = make({1, -2}); real_vector_scale_in_place(v, 3); return v; }, {3, -6}},
+      {"add scalar", [] { RealVector* v = make({1, -2}); real_vector_add_scalar_in_place(v, 0.5); return v; },
+       {1.5, -1.5}},
+      {"pow", [] { RealVector* v = make({2, 3}); real_vector_pow_in_place(v, 2); return v; }, {4, 9}},
+      {"mul", [] { RealVector* v = make({1, 2}); real_vector_mul_in_place(v, make({3, 4, 5})); return v; }, {3, 8}},
+      {"add over the shorter",
+       [] { RealVector* v = make({1, 2, 3}); real_vector_add_in_place(v, make({10})); return v; }, {11, 2, 3}},
+      {"sub over the shorter", [] { RealVector* v = make({1}); real_vector_sub_in_place(v, make({10, 20})); return v; },
+       {-9}},
+      {"add at", [] { RealVector* v = real_vector_zeros(4); real_vector_add_at(v, make({1, 2, 3}), 1, 2); return v; },
+       {0, 1, 2, 0}},
+      {"add at past the end",
+       [] { RealVector* v = real_vector_zeros(3); real_vector_add_at(v, make({1, 2}), 2, 2); return v; }, {0, 0, 0}},
+      {"copy into, clipped",
+       [] { RealVector* v = real_vector_zeros(3); real_vector_copy_into(v, make({7, 8, 9}), 1); return v; }, {0, 7, 8}},
+      {"copy into past the end",
+       [] { RealVector* v = real_vector_zeros(2); real_vector_copy_into(v, make({7}), 2); return v; }, {0, 0}},
+      {"copy into at",
+       [] { RealVector* v = real_vector_zeros(3); real_vector_copy_into_at(v, make({7}), 2); return v; }, {0, 0, 7}},
+      {"copy range into",
+       [] {
+         RealVector* into = real_vector_filled(4, -1);
+         real_vector_copy_range_into(make({1, 2, 3}), into->data, 1, 5, 5);
+         return into;
+       },
+       {2, 3, -1, -1}},
+      {"copy range beyond the capacity",
+       [] {
+         RealVector* into = real_vector_filled(2, -1);
+         real_vector_copy_range_into(make({1, 2, 3}), into->data, 0, 3, 2);
+         return into;
+       },
+       {-1, -1}},
+      {"decimate by 1", [] { RealVector* v = make({1, 2, 3}); real_vector_decimate_in_place(&v, 1); return v; },
+       {1, 2, 3}},
+  });
+}
+
+TEST_F(RealVectors, Reductions) {
+  RealVector* v = make({3, -4, 0});
+  EXPECT_EQ(real_vector_sum(v), -1);
+  EXPECT_EQ(real_vector_sum(real_vector_new(0)), 0);
+  EXPECT_EQ(real_vector_sum_abs(v), 7);
+  EXPECT_EQ(real_vector_energy(v), 25);
+  EXPECT_EQ(real_vector_norm(v), 5);
+  EXPECT_EQ(real_vector_norm(real_vector_new(0)), 0);
+  uint32_t at = 9;
+  EXPECT_EQ(real_vector_max_abs(make({1, -4, 4}), &at), 4);
+  EXPECT_EQ(at, 1u);
+  EXPECT_EQ(real_vector_max_abs(real_vector_new(0), &at), 0);
+  EXPECT_EQ(at, 0u);
+
+  EXPECT_EQ(real_vector_contains(v, -4), 1);
+  EXPECT_EQ(real_vector_contains(v, 4), 0);
+  EXPECT_EQ(real_vector_contains(make({1, NAN}), NAN), 1);  // a NaN counts as equal
+  EXPECT_EQ(real_vector_contains(real_vector_new(0), 0), 0);
+  EXPECT_EQ(real_vector_is_empty(nullptr), 1);
+  EXPECT_EQ(real_vector_is_empty(real_vector_new(0)), 1);
+  EXPECT_EQ(real_vector_is_empty(v), 0);
+  EXPECT_EQ(real_vector_is_zero(make({0, 1e-13f})), 1);
+  EXPECT_EQ(real_vector_is_zero(v), 0);
+  EXPECT_EQ(real_vector_is_zero(real_vector_new(0)), 1);
+  EXPECT_EQ(real_vector_equal(v, v), 1);
+  EXPECT_EQ(real_vector_equal(make({1, 2}), make({1, 2 + 1e-13f})), 1);
+  EXPECT_EQ(real_vector_equal(make({1, 2}), make({1, 2, 0})), 0);
+  EXPECT_EQ(real_vector_equal(make({1, 2}), make({1, 3})), 0);
+}
+
+TEST_F(RealVectors, Constructors) {
+  expect_cases({
+      {"ones", [] { return real_vector_ones(2); }, {1, 1}},
+      {"filled", [] { return real_vector_filled(3, -2.5); }, {-2.5, -2.5, -2.5}},
+      {"of1", [] { return real_vector_of1(1); }, {1}},
+      {"of2", [] { return real_vector_of2(1, 2); }, {1, 2}},
+      {"of3", [] { return real_vector_of3(1, 2, 3); }, {1, 2, 3}},
+      {"of4", [] { return real_vector_of4(1, 2, 3, 4); }, {1, 2, 3, 4}},
+      {"of5", [] { return real_vector_of5(1, 2, 3, 4, 5); }, {1, 2, 3, 4, 5}},
+      {"of10", [] { return real_vector_of10(1, 2, 3, 4, 5, 6, 7, 8, 9, 10); }, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+  });
+  RealVector* r = real_vector_random(1000);
+  ASSERT_EQ(r->count, 1000u);
+  for (uint32_t i = 0; i < r->count; ++i) {
+    EXPECT_GE(r->data[i], static_cast<Real>(-0.9999));
+    EXPECT_LE(r->data[i], static_cast<Real>(0.9999));
+  }
+  EXPECT_NE(real_vector_min(r), real_vector_max(r));
+}
+
+TEST_F(RealVectors, CopiesSlicesAndReshapes) {
+  expect_cases({
+      {"head", [] { return real_vector_head(make({1, 2, 3}), 2); }, {1, 2}},
+      {"tail", [] { return real_vector_tail(make({1, 2, 3}), 2); }, {2, 3}},
+      {"range", [] { return real_vector_range(make({1, 2, 3, 4}), 1, 2); }, {2, 3}},
+      {"range clipped", [] { return real_vector_range(make({1, 2, 3}), 1, 9); }, {2, 3}},
+      {"slice padded, clipped", [] { return real_vector_slice_padded(make({1, 2, 3}), 1, 3, 4); }, {2, 3, 0, 0}},
+      {"padded", [] { return real_vector_padded(make({1, 2}), 4); }, {1, 2, 0, 0}},
+      {"placed", [] { return real_vector_placed(make({1, 2, 3}), 4, 2); }, {0, 0, 1, 2}},
+      {"concat of one", [] { return real_vector_concat(nullptr, make({5})); }, {5}},
+      {"concat3 skips the absent", [] { return real_vector_concat3(make({1}), nullptr, make({2, 3})); }, {1, 2, 3}},
+      {"interleave, absent first", [] { return real_vector_interleave(nullptr, make({1, 2})); }, {1, 2}},
+      {"reversed", [] { return real_vector_reversed(make({1, 2, 3})); }, {3, 2, 1}},
+      {"rotate left", [] { return real_vector_rotate_left(make({1, 2, 3, 4}), 1); }, {2, 3, 4, 1}},
+      {"rotate left by 0", [] { return real_vector_rotate_left(make({1, 2}), 0); }, {1, 2}},
+      {"decimate", [] { return real_vector_decimate(make({0, 1, 2, 3, 4}), 2); }, {0, 2, 4}},
+      {"sorted", [] { return real_vector_sorted(make({3, -1, 2})); }, {-1, 2, 3}},
+  });
+  EXPECT_EQ(real_vector_range(make({1}), 2, 3), nullptr);
+  EXPECT_EQ(real_vector_slice_padded(make({1}), 2, 1, 1), nullptr);
+  EXPECT_EQ(real_vector_slice_padded(make({1}), 0, 2, 1), nullptr);
+  EXPECT_EQ(real_vector_concat3(nullptr, nullptr, nullptr), nullptr);
+  EXPECT_EQ(real_vector_rotate_left(nullptr, 0), nullptr);
+  EXPECT_EQ(real_vector_sorted(nullptr), nullptr);
+}
+
+TEST_F(RealVectors, ElementWiseIntoNewVectors) {
+  expect_cases({
+      {"add", [] { return real_vector_add(make({1, 2, 3}), make({10, 20})); }, {11, 22, 3}},
+      {"sub", [] { return real_vector_sub(make({1, 2}), make({10, 20, 30})); }, {-9, -18}},
+      {"mul", [] { return real_vector_mul(make({1, 2}), make({3, 4, 5})); }, {3, 8}},
+      {"mean2", [] { return real_vector_mean2(make({1, 2}), make({3, 5})); }, {2, 3.5}},
+      {"sub scalar", [] { return real_vector_sub_scalar(make({1, 2}), 0.5); }, {0.5, 1.5}},
+      {"mul scalar", [] { return real_vector_mul_scalar(make({1, -2}), 3); }, {3, -6}},
+      {"abs", [] { return real_vector_abs(make({-1, 2, -0.5})); }, {1, 2, 0.5}},
+      {"clamp", [] { return real_vector_clamp(make({-2, 0.5, 3}), -1, 1); }, {-1, 0.5, 1}},
+      {"pow", [] { return real_vector_pow(make({2, 4}), 0.5); }, {std::sqrt(static_cast<Real>(2)), 2}},
+  });
+  EXPECT_EQ(real_vector_add(nullptr, make({1})), nullptr);
+  RealVector* minus_zero = real_vector_abs(make({-0.0f}));
+  EXPECT_TRUE(std::signbit(minus_zero->data[0]));  // only elements below 0 are negated
+}
+
+TEST_F(RealVectors, CorrelationsOverTheFullRangeAndNormalised) {
+  RealVector* a = make({1, 2});
+  RealVector* b = make({3, 4, 5});
+  // L = 2 for the full range: lag k pairs a[n + k] with b[n].
+  EXPECT_EQ(values(real_vector_xcorr_full(a, b)), (std::vector<double>{5, 14, 11, 6, 0}));
+  const double scale = 1 / (std::sqrt(5.0) * std::sqrt(50.0));
+  const std::vector<double> full = values(real_vector_xcorr_full_normalised(a, b));
+  const std::vector<double> near = values(real_vector_xcorr_normalised(a, b, 1));
+  const std::vector<double> want = {5 * scale, 14 * scale, 11 * scale, 6 * scale, 0};
+  ASSERT_EQ(full.size(), 5u);
+  ASSERT_EQ(near.size(), 3u);
+  for (size_t i = 0; i < 5; ++i) EXPECT_NEAR(full[i], want[i], 1e-6) << i;
+  for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(near[i], want[i + 1], 1e-6) << i;
+  EXPECT_EQ(real_vector_live_count(), 5u);  // the operands and the three results: no intermediate left
+}
+
+TEST_F(RealVectors, TextOutput) {
+  const std::string dump = capture_stdout([] {
+    real_vector_dump("v", make({1.5, 1e-13f, -2}));
+    real_vector_dump("none", nullptr);
+  });
+  EXPECT_EQ(dump, "Dumping v (3 entries) = \n\t     1.5         0        -2  \nDumping: NULL\n\t");
+
+  TempDir dir;
+  const std::string path = dir.file("v.txt");
+  real_vector_write_text(make({1, 2.5, 3, 4}), path.c_str(), 1, 2);
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  EXPECT_EQ(text.str(), "     2.5\n       3\n");
+  real_vector_write_text(make({1}), (dir.file("missing") + "/v.txt").c_str(), 0, 1);  // cannot open: nothing
+
+  const std::string counter = "\n-- RFUNC_COUNTER: " + std::to_string(real_vector_live_count()) + " (RAM: " +
+                              std::to_string(real_vector_live_elements() * sizeof(Real)) + " bytes) -- \n";
+  EXPECT_EQ(capture_stdout(real_vector_print_counter), counter);
 }
