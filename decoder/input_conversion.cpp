@@ -1,12 +1,5 @@
 #include "input_conversion.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -15,8 +8,6 @@
 #include "incl_config.h"
 #include "incl_platform.h"
 #include "incl_utils.h"
-
-extern char** environ;
 
 namespace {
 
@@ -95,41 +86,6 @@ void convert_with_ffmpeg(const char* path, DecimatedInput* input) {
 }
 
 }  // namespace
-
-int run_program(const char* const* argv) {
-  std::fflush(stdout);
-  posix_spawn_file_actions_t actions;
-  if (posix_spawn_file_actions_init(&actions) != 0) return -1;
-  // The converter must not read the decoder's input (a terminal, or the
-  // front-end's pipe).
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  // A stop between the start and the registration must not miss the child:
-  // the stopping signals wait until it is registered; the child starts with
-  // the mask of before.
-  sigset_t stopping, before;
-  sigemptyset(&stopping);
-  for (int s : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&stopping, s);
-  sigprocmask(SIG_BLOCK, &stopping, &before);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  posix_spawnattr_setsigmask(&attributes, &before);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
-  pid_t pid = 0;
-  const int started = posix_spawn(&pid, argv[0], &actions, &attributes, const_cast<char* const*>(argv), environ);
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
-  if (started == 0) end_child_on_termination(pid);
-  sigprocmask(SIG_SETMASK, &before, nullptr);
-  if (started != 0) return -1;
-  int status = 0;
-  int waited;
-  while ((waited = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
-  }
-  end_child_on_termination(0);
-  if (waited < 0) return -1;
-  if (!WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
 
 void read_input_audio(const char* path, DecimatedInput* input) {
   FILE* probe = std::fopen(path, "rb");

@@ -5,12 +5,6 @@
 
 #include "decimated_input.h"
 
-// Runs the program with the null-terminated argument list (argv[0] is the
-// program's path, not searched in PATH), with standard input from /dev/null
-// and the decoder's standard output and error. Waits for it and returns its
-// exit status, or -1 when it could not be started or did not exit normally.
-int run_program(const char* const* argv);
-
 // Reads path into input (which must be empty), printing the reading and
 // conversion messages. Raises 2 (cannot be opened), 5 (conversion failed) or
 // 6 (converted file unreadable).

@@ -9,10 +9,33 @@
 #include "decode_geometry.h"
 #include "incl_config.h"
 #include "incl_dsp.h"
+#include "incl_held_vector.h"
 #include "incl_utils.h"
 #include "symbol_demodulator.h"
 
 namespace {
+
+// Offsets are tried from 0 to a little over one symbol length, so that a start
+// near the end of the first symbol is not lost between grid points, ...
+constexpr double kOffsetSpan = 1.1;
+// ... in steps of half the lag range, well within the lags that each symbol's
+// decision searches around its offset.
+constexpr double kOffsetStepPerLag = 0.5;
+
+// A pilot makes the scores at its offsets stand out from the rest. Below this
+// variance (times the sync variance factor, for scores of 32 symbols) nothing
+// stands out; a score averages its symbols, so its variance falls as the group
+// grows, and the bound with it.
+constexpr double kLeastVariance = 0.0017;
+constexpr double kLeastVarianceGroupSize = 32;
+
+// Only scores in the top third between median and highest are kept.
+constexpr double kThresholdShareOfRange = 2.0 / 3;
+// A threshold below this means that all scores are close to 0, as in near silence.
+constexpr double kLeastThreshold = 0.001;
+
+// Parity of an entry whose score was dropped (never handed out: its score is 0).
+constexpr double kNoParity = 8;
 
 struct ScoreEntry {
   double offset;
@@ -30,17 +53,17 @@ struct Segment {
 // evenly over the audio (or all of them when fewer fit).
 struct PairSampler {
   uint32_t group;
-  IntVector* bits;
-  RealVector* confidences;  // kept between offsets: slots not written hold old values
+  HeldIntVector bits{int_vector_new(group + 1)};
+  HeldRealVector confidences{real_vector_new(group + 1)};  // kept between offsets: slots not written hold old values
 
   double score(const RealVector* a, const RealVector* b, const RealVector* window, int64_t group_size,
                int64_t groups, uint32_t offset, uint32_t length, uint32_t lag_range, uint32_t margin,
                double* parity) {
     for (int64_t p = 0; 2 * groups * p < group_size * groups; ++p) {
       const uint32_t s = static_cast<uint32_t>(2 * groups * p);
-      decide_symbol(a, b, window, s, offset, length, lag_range, margin, bits, confidences,
+      decide_symbol(a, b, window, s, offset, length, lag_range, margin, bits.get(), confidences.get(),
                     static_cast<uint32_t>(2 * p));
-      decide_symbol(a, b, window, s + 1, offset, length, lag_range, margin, bits, confidences,
+      decide_symbol(a, b, window, s + 1, offset, length, lag_range, margin, bits.get(), confidences.get(),
                     static_cast<uint32_t>(2 * p + 1));
     }
     double agree_even = 1;  // pattern 0, 1, 0, 1, ...
@@ -56,6 +79,130 @@ struct PairSampler {
     return sum * max_double(agree_even, agree_odd) / group;
   }
 };
+
+// The symbol geometry at stretch step d: length L + d, the lag range and the
+// margin stretched in proportion.
+struct StretchedSymbol {
+  int64_t length;
+  int64_t lag_range;
+  int64_t margin;
+};
+
+StretchedSymbol stretched_symbol(uint32_t length, uint32_t lag_range, uint32_t margin, int64_t d) {
+  const double L = length;
+  return {static_cast<int64_t>(length) + d, static_cast<int64_t>(lag_range) + std::lround(d * (lag_range / L)),
+          static_cast<int64_t>(margin) + std::lround(d * (margin / L))};
+}
+
+// How the symbols of n envelope samples are sampled for a score: groups spread
+// over the audio of group_size symbols each, or one group of all symbols when
+// fewer than a group fit.
+struct Sampling {
+  int64_t group_size;
+  int64_t groups;
+};
+
+Sampling sampling(uint32_t n, int64_t symbol_length, uint32_t group) {
+  const int64_t symbols = static_cast<int64_t>(std::floor(n / static_cast<double>(symbol_length))) - 1;
+  const int64_t groups = static_cast<int64_t>(std::floor(symbols / static_cast<double>(group)));
+  if (groups < 1) return {std::max<int64_t>(symbols, 0), 1};
+  return {group, groups};
+}
+
+bool step_searched(int64_t d) {
+  return d == 0 || (d > 0 && settings.slow_tempo_search) || (d < 0 && settings.fast_tempo_search);
+}
+
+// The scores of every offset at every stretch step, one segment per step.
+struct ScoreGrid {
+  std::vector<ScoreEntry> entries;
+  std::vector<Segment> segments;
+  int64_t last_group_size = 0;  // symbols per score at the last step
+};
+
+// Appends the entries of stretch step d: every offset, scored where the step is
+// searched and its geometry holds (0 otherwise).
+void score_step(ScoreGrid& grid, PairSampler& sampler, const RealVector* a_padded, const RealVector* b_padded,
+                uint32_t n, const StretchedSymbol& symbol, int64_t d) {
+  const Sampling sampled = sampling(n, symbol.length, sampler.group);
+  grid.last_group_size = sampled.group_size;
+
+  const bool geometry_ok = symbol.length > 4 * symbol.margin && symbol.margin >= 0 && symbol.lag_range >= 0;
+  const HeldRealVector window(step_searched(d) && geometry_ok
+                                  ? hann_window(static_cast<uint32_t>(symbol.length - 4 * symbol.margin))
+                                  : nullptr);
+
+  const size_t first = grid.entries.size();
+  const int64_t offset_step = std::max<int64_t>(1, std::lround(symbol.lag_range * kOffsetStepPerLag));
+  const int64_t last_offset = std::lround(kOffsetSpan * symbol.length);
+  for (int64_t e = 0; e <= last_offset; e += offset_step) {
+    ScoreEntry entry{static_cast<double>(e), static_cast<double>(d), 0, 0};
+    if (window.get())
+      entry.score = sampler.score(a_padded, b_padded, window.get(), sampled.group_size, sampled.groups,
+                                  static_cast<uint32_t>(e), static_cast<uint32_t>(symbol.length),
+                                  static_cast<uint32_t>(symbol.lag_range), static_cast<uint32_t>(symbol.margin),
+                                  &entry.parity);
+    grid.entries.push_back(entry);
+  }
+  grid.segments.push_back({first, grid.entries.size()});
+}
+
+ScoreGrid score_grid(const RealVector* a, const RealVector* b, uint32_t length, uint32_t lag_range, uint32_t margin,
+                     uint32_t group, double stretch_factor) {
+  const uint32_t n = a->count;
+  const HeldRealVector a_padded(real_vector_padded(a, n + 2 * length));
+  const HeldRealVector b_padded(real_vector_padded(b, b->count + 2 * length));
+  PairSampler sampler{group};
+  const int64_t g = std::lround(stretch_factor * static_cast<double>(length)) - static_cast<int64_t>(length);
+  ScoreGrid grid;
+  for (int64_t d = -g; d <= g; ++d)
+    score_step(grid, sampler, a_padded.get(), b_padded.get(), n, stretched_symbol(length, lag_range, margin, d), d);
+  return grid;
+}
+
+RealVector* vector_of(const std::vector<double>& values) {
+  RealVector* v = real_vector_new(static_cast<uint32_t>(values.size()));
+  std::copy(values.begin(), values.end(), v->data);
+  return v;
+}
+
+// Drops (to score 0) every score under the threshold. False when there is
+// nothing to pick from: the scores have no clear spread, or the threshold is
+// that of near silence.
+bool keep_scores_above_threshold(ScoreGrid& grid) {
+  std::vector<double> score_values(grid.entries.size());
+  for (size_t i = 0; i < grid.entries.size(); ++i) score_values[i] = grid.entries[i].score;
+  const HeldRealVector scores(vector_of(score_values));
+  const double variance = real_vector_variance(scores.get());
+  if (variance < kLeastVariance * settings.sync_variance_factor / (grid.last_group_size / kLeastVarianceGroupSize))
+    return false;
+  const double median = real_vector_median(scores.get());
+  const double highest = real_vector_max(scores.get());
+  const double threshold = median + (highest - median) * kThresholdShareOfRange;
+  if (threshold < kLeastThreshold) return false;
+  for (ScoreEntry& entry : grid.entries) {
+    if (entry.score < threshold) {
+      entry.score = 0;
+      entry.parity = kNoParity;
+    }
+  }
+  return true;
+}
+
+// The peaks of the scores: a score above both neighbours, 0 elsewhere. The
+// neighbours are taken over the whole list, across the borders of the steps.
+std::vector<double> score_peaks(const std::vector<ScoreEntry>& entries) {
+  const size_t total = entries.size();
+  std::vector<double> peaks(total, 0);
+  for (size_t i = 0; i < total; ++i) {
+    const double s = entries[i].score;
+    const bool above_left = i == 0 || s > entries[i - 1].score;
+    const bool above_right = i + 1 == total || s > entries[i + 1].score;
+    if (above_left && above_right && total > 1) peaks[i] = s;
+  }
+  if (total == 1) peaks[0] = entries[0].score;
+  return peaks;
+}
 
 // Sorts entries[first, end) by key, highest first, equal keys keeping their order.
 void stable_sort_descending(std::vector<ScoreEntry>& entries, size_t first, size_t end,
@@ -73,10 +220,60 @@ void stable_sort_descending(std::vector<ScoreEntry>& entries, size_t first, size
   std::copy(sorted_keys.begin(), sorted_keys.end(), key.begin() + first);
 }
 
-RealVector* vector_of(const std::vector<double>& values) {
-  RealVector* v = real_vector_new(static_cast<uint32_t>(values.size()));
-  std::copy(values.begin(), values.end(), v->data);
-  return v;
+// The entries in rank order: rank 0 (the highest peak) of every stretch step in
+// turn, then rank 1, and so on while the shortest step has ranks left; the
+// rest of the list stays empty (score 0).
+struct Ranking {
+  std::vector<ScoreEntry> entries;
+  std::vector<double> scores;  // the peaks
+};
+
+Ranking interleave_ranks(std::vector<ScoreEntry>& entries, std::vector<double>& peaks,
+                         const std::vector<Segment>& segments) {
+  for (const Segment& segment : segments) stable_sort_descending(entries, segment.first, segment.end, peaks);
+  const size_t total = entries.size();
+  size_t shortest = total;
+  for (const Segment& segment : segments) shortest = std::min(shortest, segment.end - segment.first);
+  const size_t steps = segments.size();
+  Ranking ranking{std::vector<ScoreEntry>(total, ScoreEntry{0, 0, 0, 0}), std::vector<double>(total, 0)};
+  for (size_t r = 0; r + 1 < shortest; ++r) {
+    for (size_t j = 0; j < steps; ++j) {
+      const size_t from = segments[j].first + r;
+      ranking.entries[r * steps + j] = entries[from];
+      ranking.scores[r * steps + j] = peaks[from];
+    }
+  }
+  for (size_t i = 0; i < total; ++i) ranking.entries[i].score = ranking.scores[i];
+  return ranking;
+}
+
+// Within each rank the stretch steps are put in score order, for as many ranks
+// as an unstretched step has offsets.
+void sort_steps_within_ranks(Ranking& ranking, size_t steps, uint32_t length, uint32_t lag_range) {
+  const size_t total = ranking.entries.size();
+  const double ranks = lag_range > 0 ? std::trunc(kOffsetSpan * length / (kOffsetStepPerLag * lag_range) + 1)
+                                     : static_cast<double>(total);
+  for (size_t rank = 0; rank < ranks && (rank + 1) * steps <= total; ++rank)
+    stable_sort_descending(ranking.entries, rank * steps, (rank + 1) * steps, ranking.scores);
+}
+
+// The entries that kept a score, in ranking order; absent when none did.
+SyncCandidates scored_candidates(const Ranking& ranking) {
+  std::vector<double> offsets, stretch_steps, kept_scores, parities;
+  for (size_t i = 0; i < ranking.entries.size(); ++i) {
+    if (is_zero(ranking.scores[i])) continue;
+    offsets.push_back(ranking.entries[i].offset);
+    stretch_steps.push_back(ranking.entries[i].stretch);
+    kept_scores.push_back(ranking.scores[i]);
+    parities.push_back(ranking.entries[i].parity);
+  }
+  SyncCandidates result{};
+  if (offsets.empty()) return result;
+  result.offsets = vector_of(offsets);
+  result.stretch_steps = vector_of(stretch_steps);
+  result.scores = vector_of(kept_scores);
+  result.parities = vector_of(parities);
+  return result;
 }
 
 }  // namespace
@@ -90,121 +287,13 @@ void sync_candidates_free(SyncCandidates* sync) {
 
 SyncCandidates sync_search(const RealVector* a, const RealVector* b, uint32_t length, uint32_t lag_range,
                            uint32_t margin, uint32_t group, double stretch_factor) {
-  SyncCandidates result{};
-  if (length == 0 || group == 0) return result;
-  const uint32_t n = a->count;
-  RealVector* a_padded = real_vector_padded(a, n + 2 * length);
-  RealVector* b_padded = real_vector_padded(b, b->count + 2 * length);
-
-  PairSampler sampler{group, int_vector_new(group + 1), real_vector_new(group + 1)};
-  const double L = length;
-  const int64_t g = std::lround(stretch_factor * L) - static_cast<int64_t>(length);
-  std::vector<ScoreEntry> entries;
-  std::vector<Segment> segments;
-  int64_t last_group_size = 0;
-
-  for (int64_t d = -g; d <= g; ++d) {
-    const int64_t length_d = static_cast<int64_t>(length) + d;
-    const int64_t margin_d = static_cast<int64_t>(margin) + std::lround(d * (margin / L));
-    const int64_t lag_d = static_cast<int64_t>(lag_range) + std::lround(d * (lag_range / L));
-    const int64_t symbols = static_cast<int64_t>(std::floor(n / static_cast<double>(length_d))) - 1;
-    int64_t groups = static_cast<int64_t>(std::floor(symbols / static_cast<double>(group)));
-    int64_t group_size = group;
-    if (groups < 1) {
-      group_size = std::max<int64_t>(symbols, 0);
-      groups = 1;
-    }
-    last_group_size = group_size;
-
-    const bool searched = d == 0 || (d > 0 && settings.slow_tempo_search) || (d < 0 && settings.fast_tempo_search);
-    const bool geometry_ok = length_d > 4 * margin_d && margin_d >= 0 && lag_d >= 0;
-    RealVector* window = searched && geometry_ok ? hann_window(static_cast<uint32_t>(length_d - 4 * margin_d)) : nullptr;
-
-    const Segment segment{entries.size(), 0};
-    const int64_t offset_step = std::max<int64_t>(1, std::lround(lag_d / 2.0));
-    const int64_t last_offset = std::lround(1.1 * length_d);
-    for (int64_t e = 0; e <= last_offset; e += offset_step) {
-      ScoreEntry entry{static_cast<double>(e), static_cast<double>(d), 0, 0};
-      if (window)
-        entry.score = sampler.score(a_padded, b_padded, window, group_size, groups, static_cast<uint32_t>(e),
-                                    static_cast<uint32_t>(length_d), static_cast<uint32_t>(lag_d),
-                                    static_cast<uint32_t>(margin_d), &entry.parity);
-      entries.push_back(entry);
-    }
-    segments.push_back({segment.first, entries.size()});
-    real_vector_free(&window);
-  }
-  int_vector_free(&sampler.bits);
-  real_vector_free(&sampler.confidences);
-  real_vector_free(&a_padded);
-  real_vector_free(&b_padded);
-
-  std::vector<double> score_values(entries.size());
-  for (size_t i = 0; i < entries.size(); ++i) score_values[i] = entries[i].score;
-  RealVector* scores = vector_of(score_values);
-
-  // Without a clear spread of scores there is nothing to pick from.
-  const double variance = real_vector_variance(scores);
-  const bool flat = variance < 0.0017 * settings.sync_variance_factor / (last_group_size / 32.0);
-  const double median = real_vector_median(scores);
-  const double highest = real_vector_max(scores);
-  real_vector_free(&scores);
-  if (flat) return result;
-  const double threshold = median + (highest - median) * 0.6666666666666666;
-  for (ScoreEntry& entry : entries) {
-    if (entry.score < threshold) {
-      entry.score = 0;
-      entry.parity = 8;
-    }
-  }
-  if (threshold < 0.001) return result;
-
-  // Peaks over the whole list (segment borders are not respected).
-  const size_t total = entries.size();
-  std::vector<double> peaks(total, 0);
-  for (size_t i = 0; i < total; ++i) {
-    const double s = entries[i].score;
-    const bool above_left = i == 0 || s > entries[i - 1].score;
-    const bool above_right = i + 1 == total || s > entries[i + 1].score;
-    if (above_left && above_right && total > 1) peaks[i] = s;
-  }
-  if (total == 1) peaks[0] = entries[0].score;
-
-  for (const Segment& segment : segments) stable_sort_descending(entries, segment.first, segment.end, peaks);
-
-  // Rank interleave: rank r of every segment in turn.
-  size_t shortest = total;
-  for (const Segment& segment : segments) shortest = std::min(shortest, segment.end - segment.first);
-  const size_t steps = segments.size();
-  std::vector<ScoreEntry> ranked(total, ScoreEntry{0, 0, 0, 0});
-  std::vector<double> ranked_scores(total, 0);
-  for (size_t r = 0; r + 1 < shortest; ++r) {
-    for (size_t j = 0; j < steps; ++j) {
-      const size_t from = segments[j].first + r;
-      ranked[r * steps + j] = entries[from];
-      ranked_scores[r * steps + j] = peaks[from];
-    }
-  }
-  for (size_t i = 0; i < total; ++i) ranked[i].score = ranked_scores[i];
-
-  const double max_blocks = lag_range > 0 ? std::trunc(1.1 * L / (0.5 * lag_range) + 1) : static_cast<double>(total);
-  for (size_t block = 0; block < max_blocks && (block + 1) * steps <= total; ++block)
-    stable_sort_descending(ranked, block * steps, (block + 1) * steps, ranked_scores);
-
-  std::vector<double> offsets, stretch_steps, kept_scores, parities;
-  for (size_t i = 0; i < total; ++i) {
-    if (is_zero(ranked_scores[i])) continue;
-    offsets.push_back(ranked[i].offset);
-    stretch_steps.push_back(ranked[i].stretch);
-    kept_scores.push_back(ranked_scores[i]);
-    parities.push_back(ranked[i].parity);
-  }
-  if (offsets.empty()) return result;
-  result.offsets = vector_of(offsets);
-  result.stretch_steps = vector_of(stretch_steps);
-  result.scores = vector_of(kept_scores);
-  result.parities = vector_of(parities);
-  return result;
+  if (length == 0 || group == 0) return {};
+  ScoreGrid grid = score_grid(a, b, length, lag_range, margin, group, stretch_factor);
+  if (!keep_scores_above_threshold(grid)) return {};
+  std::vector<double> peaks = score_peaks(grid.entries);
+  Ranking ranking = interleave_ranks(grid.entries, peaks, grid.segments);
+  sort_steps_within_ranks(ranking, grid.segments.size(), length, lag_range);
+  return scored_candidates(ranking);
 }
 
 namespace {
@@ -239,6 +328,25 @@ void keep_first(SyncCandidates* sync, uint32_t n) {
   }
 }
 
+// Only the best candidates, as many as the candidate budget allows, are demodulated.
+void keep_within_budget(SyncCandidates* sync) {
+  const uint32_t kept = min_unsigned(sync->offsets->count, settings.sync_candidate_budget);
+  if (kept < sync->offsets->count) keep_first(sync, kept);
+}
+
+// Audio that was not cut or stretched is tried at its own start first. The scores are not read
+// after the ranking, so only the three lists that the demodulator reads are swapped.
+void put_uncut_start_first(SyncCandidates* sync) {
+  for (uint32_t i = 0; i < sync->offsets->count; ++i) {
+    if (sync->offsets->data[i] == 0 && sync->stretch_steps->data[i] == 0 && sync->parities->data[i] == 1) {
+      std::swap(sync->offsets->data[0], sync->offsets->data[i]);
+      std::swap(sync->stretch_steps->data[0], sync->stretch_steps->data[i]);
+      std::swap(sync->parities->data[0], sync->parities->data[i]);
+      break;
+    }
+  }
+}
+
 }  // namespace
 
 SyncCandidates channel_sync(const RealVector* channel, ChannelEnvelopes* bands, const DecodeGeometry* geometry) {
@@ -254,19 +362,7 @@ SyncCandidates channel_sync(const RealVector* channel, ChannelEnvelopes* bands, 
                                     geometry->margin, group, settings.time_stretch);
   progress("100%\n");
   if (!sync.offsets) return sync;
-
-  const uint32_t kept = min_unsigned(sync.offsets->count, settings.sync_candidate_budget);
-  if (kept < sync.offsets->count) keep_first(&sync, kept);
-
-  // Audio that was not cut or stretched is tried at its own start first. The scores are not read
-  // after the ranking, so only the three lists that the demodulator reads are swapped.
-  for (uint32_t i = 0; i < kept; ++i) {
-    if (sync.offsets->data[i] == 0 && sync.stretch_steps->data[i] == 0 && sync.parities->data[i] == 1) {
-      std::swap(sync.offsets->data[0], sync.offsets->data[i]);
-      std::swap(sync.stretch_steps->data[0], sync.stretch_steps->data[i]);
-      std::swap(sync.parities->data[0], sync.parities->data[i]);
-      break;
-    }
-  }
+  keep_within_budget(&sync);
+  put_uncut_start_first(&sync);
   return sync;
 }

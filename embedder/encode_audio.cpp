@@ -1,7 +1,6 @@
 #include "encode_audio.h"
 
 #include <strings.h>
-#include <sys/stat.h>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -20,6 +19,7 @@
 #include "incl_config.h"
 #include "incl_dsp.h"
 #include "incl_int_func.h"
+#include "incl_platform.h"
 #include "incl_rate_plan.h"
 #include "incl_real_func.h"
 #include "incl_sound_file.h"
@@ -53,9 +53,7 @@ void say(const char* text) {
 // Equal names, or two names of one existing file: writing would destroy the source.
 int same_file(const char* a, const char* b) {
   if (strcasecmp(a, b) == 0) return 1;
-  struct stat sa {}, sb {};
-  if (stat(a, &sa) != 0 || stat(b, &sb) != 0) return 0;
-  return sa.st_ino != 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  return same_existing_file(a, b);
 }
 
 // Blocks left unmarked for a skip in seconds. Negative or non-numeric skips

@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# Builds everything and runs all tests: the release build, then the tests of
-# the unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Builds everything and runs all tests: the release build (with the
+# command-line tests also run against the Windows and 32-bit Linux builds of
+# scripts/cross_build.sh), then the unit tests again under AddressSanitizer
+# and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 jobs=$(nproc)
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DSNVL_BENCH=ON
+bash scripts/cross_build.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DSNVL_BENCH=ON \
+      -DSNVL_WINDOWS_BUILD="$PWD/build-cross/win64" -DSNVL_LINUX32_BUILD="$PWD/build-cross/linux32"
 cmake --build build -j "$jobs"
 (cd build && ctest --output-on-failure -j "$jobs")
 

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "incl_fft8g.h"
+#include "incl_platform.h"
 #include "incl_utils.h"
 
 namespace {
@@ -41,25 +42,19 @@ FftBuffers real_buffers = {0, nullptr, nullptr, nullptr};
 FftBuffers complex_buffers = {0, nullptr, nullptr, nullptr};
 
 void release(FftBuffers& b) {
-  std::free(b.data);
-  std::free(b.ip);
-  std::free(b.w);
+  free_aligned(b.data);
+  free_aligned(b.ip);
+  free_aligned(b.w);
   b = FftBuffers{0, nullptr, nullptr, nullptr};
-}
-
-void* aligned_block(size_t bytes) {
-  void* p = nullptr;
-  if (posix_memalign(&p, 64, bytes < 64 ? 64 : bytes) != 0) return nullptr;
-  return p;
 }
 
 // Buffers for size n; a changed size drops the old ones and the tables.
 FftBuffers& take(FftBuffers& b, uint32_t n, size_t data_reals, size_t ints, size_t table_reals) {
   if (b.size == n) return b;
   release(b);
-  b.data = static_cast<Real*>(aligned_block(data_reals * sizeof(Real)));
-  b.ip = static_cast<int32_t*>(aligned_block(ints * sizeof(int32_t)));
-  b.w = static_cast<Real*>(aligned_block(table_reals * sizeof(Real)));
+  b.data = static_cast<Real*>(allocate_aligned(data_reals * sizeof(Real)));
+  b.ip = static_cast<int32_t*>(allocate_aligned(ints * sizeof(int32_t)));
+  b.w = static_cast<Real*>(allocate_aligned(table_reals * sizeof(Real)));
   if (b.data == nullptr || b.ip == nullptr || b.w == nullptr) {
     release(b);
     raise_error(1);

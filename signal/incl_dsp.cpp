@@ -13,6 +13,7 @@
 
 namespace {
 
+constexpr double kPi = 3.14159265358979323846;  // M_PI is not standard C++
 constexpr uint32_t kDirectTaps = 60;  // filters up to this length are summed directly
 constexpr uint32_t kImpulseTaps = 128;
 
@@ -220,7 +221,7 @@ RealVector* hann_window(uint32_t n) {
     w->data[0] = 1;
     return w;
   }
-  const double step = M_PI / (n - 1.0);
+  const double step = kPi / (n - 1.0);
   for (uint32_t i = 0; i < n; ++i) {
     const double v = std::sin(i * step);
     w->data[i] = static_cast<Real>(v * v);
@@ -231,7 +232,7 @@ RealVector* hann_window(uint32_t n) {
 void frequency_shift(ComplexVector* z, uint32_t rate, int32_t f) {
   const uint32_t n = z->re->count;
   for (uint32_t j = 0; j < n; ++j) {
-    const double theta = -2 * M_PI * f * static_cast<double>(j) / rate;
+    const double theta = -2 * kPi * f * static_cast<double>(j) / rate;
     const double c = std::cos(theta), s = std::sin(theta);
     const double re = z->re->data[j], im = z->im->data[j];
     z->re->data[j] = static_cast<Real>(re * s + im * c);

@@ -1,12 +1,30 @@
-// The few file and process services whose form depends on the system. This
-// is the POSIX implementation.
+// The few memory, file and process services whose form depends on the
+// system: POSIX or Windows. Everything else in the tree uses only standard
+// C++ and its C library, so this file pair is the one place that knows which
+// system it is built for.
 //
+// - allocate_aligned / free_aligned: a block of at least `bytes` bytes (at
+//   least one) whose address is a multiple of 64, or null when memory is
+//   short. Such a block is released only by free_aligned: Windows keeps
+//   aligned blocks apart from those of malloc.
+// - run_program: runs the program at the path argv[0] (taken as it is, never
+//   looked for in the search path; on Windows ".exe" may be left out) with
+//   the null-terminated argument list; each argument arrives as one argument,
+//   whatever blanks, quotes or backslashes it holds. Standard input is empty
+//   (the null device); standard output and error are the caller's. Waits for
+//   the program and returns its exit status, or -1 when it could not be
+//   started or did not end by itself. A run that is stopped meanwhile ends
+//   the program first (see Termination).
+// - windows_command_line: the command line that hands the arguments to a
+//   Windows program unchanged, as its C runtime splits the line again. Made
+//   on every system (so that it can be checked anywhere), used on Windows.
 // - create_file_exclusively: a new empty file under a name that no entry
 //   (file, folder or link) holds yet, open for binary writing with the usual
 //   permissions; null when it cannot be made, *name_taken telling whether the
 //   name was already in use.
 // - copy_permissions: gives an open file the permissions of the regular file
-//   at model (nothing when model is none).
+//   at model (nothing when model is none). Windows files take their access
+//   rights from their folder, so there it does nothing.
 // - replace_file: renames from over to, replacing the entry named to (a link
 //   there is replaced, not followed); 0 on success.
 // - path_kind: what an entry is, looked at without following a link.
@@ -15,17 +33,28 @@
 // - same_existing_file: 1 when both paths name one existing file (also
 //   through links or different spellings of the path), 0 otherwise.
 // - process_id: this process's number.
-// - usable_memory_bytes: physical memory and swap together, or the
-//   address-space limit when one is set and lower; 0 when unknown.
-// - Termination: when the process is stopped by SIGTERM, SIGINT or SIGHUP,
-//   the child named by end_child_on_termination is ended and waited for,
-//   every file named by remove_on_termination is removed, and the process
-//   then ends by the same signal. Up to kTerminationFiles files at once.
+// - usable_memory_bytes: physical memory and swap together (Windows: the
+//   commit limit), or the address-space limit when one is set and lower; 0
+//   when unknown.
+// - Termination: when the process is stopped (POSIX: SIGTERM, SIGINT or
+//   SIGHUP; Windows: Ctrl-C, Ctrl-Break or the console closing), the program
+//   that run_program waits for is ended and waited for, every file named by
+//   remove_on_termination is removed, and the process then ends as it would
+//   have without this. Up to kTerminationFiles files at once. On Windows a
+//   run that is killed outright still ends its program, which runs in a job
+//   that closes with the run.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+
+void* allocate_aligned(size_t bytes);
+void free_aligned(void* block);
+
+int run_program(const char* const* argv);
+std::string windows_command_line(const char* const* argv);
 
 FILE* create_file_exclusively(const char* path, bool* name_taken);
 void copy_permissions(FILE* file, const char* model);
@@ -42,4 +71,3 @@ uint64_t usable_memory_bytes();
 constexpr int kTerminationFiles = 4;
 void remove_on_termination(const char* path);  // longer paths are not kept
 void forget_on_termination(const char* path);
-void end_child_on_termination(long pid);  // 0: none

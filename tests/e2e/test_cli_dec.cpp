@@ -2,6 +2,8 @@
 // check with its exit status and message, and the lines at the end of a run.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <set>
 #include <string>
@@ -9,8 +11,10 @@
 
 #include "cli_args.h"
 #include "cli_texts.h"
+#include "generated_audio.h"
 #include "run_process.h"
 #include "temp_dir.h"
+#include "tested_programs.h"
 
 namespace {
 
@@ -24,7 +28,7 @@ using cli_texts::error_line;
 ProcessResult run_dec(const Args& args, const std::string& dir = "") {
   ProcessOptions options;
   options.working_dir = dir;
-  return run_process(SNVL_DEC_PATH, args, options);
+  return run_tested(tested_dec(), args, options);
 }
 
 // Codes that main raises itself: a run that passes the checks ends otherwise.
@@ -150,7 +154,7 @@ TEST(DecoderCli, RandomArgumentVectorsEndCleanly) {
   for (int round = 0; round < 60; ++round) {
     Args args = cli_args::random_arguments(random, pieces);
     args.push_back("-ffmpeg_path=/nonexistent/ffmpeg");  // a made-up converter path never runs anything
-    cli_args::expect_clean_end(run_process(SNVL_DEC_PATH, args, options), args);
+    cli_args::expect_clean_end(run_tested(tested_dec(), args, options), args);
   }
 }
 
@@ -188,10 +192,73 @@ TEST(DecoderCli, FindsThePayloadTheEmbedderWasGiven) {
   const std::string input = dir.file("in.wav");
   const std::string marked = dir.file("marked.wav");
   ASSERT_EQ(run_process(SNVL_MAKE_SAMPLE_PATH, {input, "-seconds=20"}).exit_code, 0);
-  ProcessResult enc = run_process(SNVL_ENC_PATH, {input, marked, "0x12ab", "-silent"});
+  ProcessResult enc = run_tested(tested_enc(), {input, marked, "0x12ab", "-silent"});
   ProcessResult dec = run_dec({marked, "2", "-silent"}, dir.path());
   if (core_missing(enc) || core_missing(dec)) GTEST_SKIP() << "embedding or decoding core not built";
   ASSERT_EQ(enc.exit_code, 0) << enc.output;
   EXPECT_EQ(dec.exit_code, 0);
   EXPECT_EQ(dec.output.rfind("Found watermark: 0x12AB (", 0), 0u) << dec.output;
+}
+
+// Input that is no WAV file goes through the converter named by the path
+// switch, here the stand-in built with the programs under test, which lists
+// the arguments it received: each path arrives as one argument, blanks and
+// all. The temporary file is new, the run's own, and gone afterwards unless
+// the conversion failed; an existing one or the input itself is refused.
+TEST(DecoderCli, ConvertsThroughTheNamedConverter) {
+  TempDir dir;
+  const std::string folder = dir.file("my files");
+  std::filesystem::create_directory(folder);
+  const std::string wav = dir.file("in.wav");
+  const std::string marked = dir.file("marked.wav");
+  ASSERT_EQ(run_process(SNVL_MAKE_SAMPLE_PATH, {wav, "-seconds=20"}).exit_code, 0);
+  ASSERT_EQ(run_process(SNVL_ENC_PATH, {wav, marked, "0x5a3c", "-silent"}).exit_code, 0);
+  // The stand-in's own input format: a WAV file whose RIFF tag reads SNVX.
+  const std::string hidden = folder + "/marked copy.dat";
+  std::vector<unsigned char> bytes = read_file_bytes(marked);
+  ASSERT_GT(bytes.size(), 44u);
+  std::copy_n("SNVX", 4, bytes.begin());
+  std::ofstream(hidden, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                 static_cast<std::streamsize>(bytes.size()));
+  const std::string notes = folder + "/notes.txt";
+  std::ofstream(notes) << "not audio\n";
+  const std::string precious = folder + "/precious.wav";
+  std::ofstream(precious) << "keep me\n";
+  std::remove(marked.c_str());
+  std::remove(wav.c_str());
+
+  struct Case {
+    std::string input, tmp;  // tmp empty: the run's own name in its folder
+    int code;
+  };
+  const Case cases[] = {
+      {hidden, folder + "/tmp out.wav", 0},
+      {hidden, "", 0},
+      {notes, folder + "/tmp out.wav", 5},  // the converter fails
+      {hidden, precious, 30},
+      {hidden, hidden, 22},
+  };
+  for (const Case& c : cases) {
+    const auto before = folder_entries(folder);
+    Args args = {c.input, "2", "-silent", "-ffmpeg_path=" + tested_converter()};
+    if (!c.tmp.empty()) args.push_back("-tmp_file=" + c.tmp);
+    ProcessResult r = run_dec(args, dir.path());
+    EXPECT_EQ(r.exit_code, c.code) << describe(args) << r.output;
+    const std::string received = "arg<-i>\narg<" + c.input + ">\narg<-y>\narg<-ar>\narg<44100>\narg<-vn>\narg<";
+    if (c.code == 0 || c.code == 5) {
+      EXPECT_EQ(r.output.rfind(received + (c.tmp.empty() ? "" : c.tmp + ">\n"), 0), 0u) << describe(args) << r.output;
+    } else {
+      EXPECT_EQ(r.output.find("arg<"), std::string::npos) << describe(args) << r.output;  // it never ran
+    }
+    if (c.code == 0) {
+      EXPECT_NE(r.output.find(">\nFound watermark: 0x5A3C ("), std::string::npos) << r.output;
+    }
+    EXPECT_EQ(folder_entries(dir.path()), std::vector<std::string>{"my files"}) << describe(args);
+    if (c.code == 5) {
+      EXPECT_TRUE(std::filesystem::exists(c.tmp));
+      std::remove(c.tmp.c_str());
+    }
+    EXPECT_EQ(folder_entries(folder), before) << describe(args);
+  }
+  EXPECT_EQ(read_file_bytes(precious).size(), 8u);
 }

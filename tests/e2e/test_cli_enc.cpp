@@ -2,6 +2,8 @@
 // check with its exit status and message, and the lines at the end of a run.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <set>
 #include <string>
@@ -9,8 +11,10 @@
 
 #include "cli_args.h"
 #include "cli_texts.h"
+#include "generated_audio.h"
 #include "run_process.h"
 #include "temp_dir.h"
+#include "tested_programs.h"
 
 namespace {
 
@@ -24,7 +28,7 @@ using cli_texts::error_line;
 ProcessResult run_enc(const Args& args, const std::string& dir = "") {
   ProcessOptions options;
   options.working_dir = dir;
-  return run_process(SNVL_ENC_PATH, args, options);
+  return run_tested(tested_enc(), args, options);
 }
 
 std::string digits(size_t n) { return std::string(n, 'A'); }
@@ -158,7 +162,7 @@ TEST(EncoderCli, RandomArgumentVectorsEndCleanly) {
   options.timeout_ms = 30000;
   for (int round = 0; round < 60; ++round) {
     Args args = cli_args::random_arguments(random, pieces);
-    cli_args::expect_clean_end(run_process(SNVL_ENC_PATH, args, options), args);
+    cli_args::expect_clean_end(run_tested(tested_enc(), args, options), args);
   }
 }
 
@@ -181,4 +185,33 @@ TEST(EncoderCli, EndOfRunLines) {
   const std::string tail = timed.output.substr(done + 1);
   EXPECT_NE(tail.find(" sec.\nPeak RAM consumed for signal vectors: "), std::string::npos) << tail;
   EXPECT_EQ(tail.substr(tail.size() - 4), " Mb\n") << tail;
+}
+
+// An output that is the input under another name would destroy the input:
+// the run stops before writing anything.
+TEST(EncoderCli, RefusesToWriteOverItsInput) {
+  TempDir dir;
+  const std::string input = dir.file("in.wav");
+  ASSERT_EQ(run_process(SNVL_MAKE_SAMPLE_PATH, {input, "-seconds=5"}).exit_code, 0);
+  const std::vector<unsigned char> before = read_file_bytes(input);
+  std::filesystem::create_hard_link(input, dir.file("link.wav"));
+  for (const std::string& output : {dir.file("IN.WAV"), dir.path() + "/./in.wav", dir.file("link.wav")}) {
+    ProcessResult r = run_enc({input, output, "0x12", "-nosplash"});
+    EXPECT_EQ(r.exit_code, 22) << output;
+    EXPECT_EQ(r.output, error_line(22)) << output;
+    EXPECT_EQ(read_file_bytes(input), before) << output;
+  }
+}
+
+// An existing output is replaced only once the new file is complete, and
+// nothing else is left in the folder.
+TEST(EncoderCli, ReplacesAnExistingOutput) {
+  TempDir dir;
+  const std::string input = dir.file("in.wav"), output = dir.file("out.wav");
+  ASSERT_EQ(run_process(SNVL_MAKE_SAMPLE_PATH, {input, "-seconds=10"}).exit_code, 0);
+  std::ofstream(output) << "an older file\n";
+  ProcessResult r = run_enc({input, output, "0x12", "-silent"}, dir.path());
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(read_file_bytes(output).size(), read_file_bytes(input).size());
+  EXPECT_EQ(folder_entries(dir.path()), (std::vector<std::string>{"in.wav", "out.wav"}));
 }

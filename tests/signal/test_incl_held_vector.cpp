@@ -1,0 +1,43 @@
+#include "incl_held_vector.h"
+
+#include <gtest/gtest.h>
+
+#include "incl_utils.h"
+
+namespace {
+
+// The holder leaves a vector in its registry while it lives and takes it out,
+// on a normal exit and on a raised error alike; vectors it does not hold stay.
+TEST(HeldVectors, ReleaseTheirVectorAtScopeExitAndWhenAnErrorIsRaised) {
+  RealVector* kept = real_vector_new(3);
+  for (const bool raise : {false, true}) {
+    try {
+      const HeldRealVector real(real_vector_new(100));
+      const HeldIntVector ints(int_vector_new(5));
+      EXPECT_EQ(real_vector_live_count(), 2u);
+      EXPECT_EQ(real_vector_live_elements(), 103u);
+      EXPECT_EQ(int_vector_live_count(), 1u);
+      EXPECT_EQ(real->count, 100u);
+      if (raise) raise_error(1);
+    } catch (const RaisedError& e) {
+      EXPECT_TRUE(raise);
+      EXPECT_EQ(e.code, 1u);
+    }
+    EXPECT_EQ(real_vector_live_count(), 1u) << "raised " << raise;
+    EXPECT_EQ(real_vector_live_elements(), 3u);
+    EXPECT_EQ(int_vector_live_count(), 0u);
+    EXPECT_EQ(real_vector_newest(), kept);
+    EXPECT_EQ(real_vector_peak_elements(), 103u);
+  }
+  real_vector_free(&kept);
+}
+
+TEST(HeldVectors, AnAbsentVectorIsHarmless) {
+  {
+    const HeldRealVector none(nullptr);
+    EXPECT_EQ(none.get(), nullptr);
+  }
+  EXPECT_EQ(real_vector_live_count(), 0u);
+}
+
+}  // namespace
