@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #ifdef __linux__
@@ -167,6 +168,8 @@ void* allocate_aligned(size_t bytes) { return _aligned_malloc(bytes < 64 ? 64 : 
 
 void free_aligned(void* block) { _aligned_free(block); }
 
+void prefer_huge_pages(void*, size_t) {}
+
 int run_program(const char* const* argv) {
   std::fflush(stdout);
   install_termination_handler();
@@ -230,6 +233,13 @@ FILE* create_file_exclusively(const char* path, bool* name_taken) {
 }
 
 void copy_permissions(FILE*, const char*) {}
+
+int stream_is_folder(FILE* stream) {
+  const HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+  BY_HANDLE_FILE_INFORMATION info{};
+  return h != INVALID_HANDLE_VALUE && GetFileInformationByHandle(h, &info) &&
+         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
 
 int replace_file(const char* from, const char* to) {
   return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ? 0 : -1;
@@ -333,6 +343,19 @@ void* allocate_aligned(size_t bytes) {
 
 void free_aligned(void* block) { std::free(block); }
 
+void prefer_huge_pages(void* data, size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr uintptr_t huge = uintptr_t(2) << 20;
+  if (data == nullptr || bytes < 2 * huge) return;  // smaller blocks seldom hold a whole huge page
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + huge - 1) & ~(huge - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(huge - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+  (void)data;
+  (void)bytes;
+#endif
+}
+
 int run_program(const char* const* argv) {
   std::fflush(stdout);
   install_termination_handler();
@@ -386,6 +409,11 @@ void copy_permissions(FILE* file, const char* model) {
 }
 
 int replace_file(const char* from, const char* to) { return rename(from, to); }
+
+int stream_is_folder(FILE* stream) {
+  struct stat info {};
+  return fstat(fileno(stream), &info) == 0 && S_ISDIR(info.st_mode);
+}
 
 PathKind path_kind(const char* path) {
   struct stat s {};

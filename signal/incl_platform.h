@@ -7,6 +7,10 @@
 //   least one) whose address is a multiple of 64, or null when memory is
 //   short. Such a block is released only by free_aligned: Windows keeps
 //   aligned blocks apart from those of malloc.
+// - prefer_huge_pages: asks for huge pages behind the whole 2 MB pages of a
+//   large block, where the system allows it (Linux): memory the run touches
+//   first then costs one fault per 2 MB in place of 512. A hint only; nothing
+//   changes when it is refused.
 // - run_program: runs the program at the path argv[0] (taken as it is, never
 //   looked for in the search path; on Windows ".exe" may be left out) with
 //   the null-terminated argument list; each argument arrives as one argument,
@@ -27,6 +31,8 @@
 //   rights from their folder, so there it does nothing.
 // - replace_file: renames from over to, replacing the entry named to (a link
 //   there is replaced, not followed); 0 on success.
+// - stream_is_folder: 1 when the open stream reads a folder (POSIX opens
+//   folders for reading; they hold no bytes to read), 0 otherwise.
 // - path_kind: what an entry is, looked at without following a link.
 // - link_target: the file that a link leads to, or the path itself when it
 //   is no link or leads nowhere.
@@ -52,6 +58,7 @@
 
 void* allocate_aligned(size_t bytes);
 void free_aligned(void* block);
+void prefer_huge_pages(void* data, size_t bytes);
 
 int run_program(const char* const* argv);
 std::string windows_command_line(const char* const* argv);
@@ -60,6 +67,7 @@ FILE* create_file_exclusively(const char* path, bool* name_taken);
 void copy_permissions(FILE* file, const char* model);
 int replace_file(const char* from, const char* to);
 
+int stream_is_folder(FILE* stream);
 enum PathKind { kPathMissing, kPathRegular, kPathLink, kPathOther };
 PathKind path_kind(const char* path);
 std::string link_target(const char* path);

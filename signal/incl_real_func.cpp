@@ -7,6 +7,7 @@
 #include <cstring>
 #include <utility>
 
+#include "incl_platform.h"
 #include "incl_utils.h"
 
 namespace {

@@ -5,28 +5,11 @@
 #include <cstring>
 #include <ctime>
 
-#ifdef __linux__
-#include <sys/mman.h>
-#endif
-
 void raise_error(uint32_t code) { throw RaisedError{code == 0 ? 999u : code}; }
 
 void print_flush(const char* text) {
   printf("%s", text);
   fflush(stdout);
-}
-
-void prefer_huge_pages(void* data, size_t bytes) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  constexpr uintptr_t huge = uintptr_t(2) << 20;
-  if (data == nullptr || bytes < 2 * huge) return;  // smaller blocks seldom hold a whole huge page
-  const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + huge - 1) & ~(huge - 1);
-  const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(huge - 1);
-  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-  (void)data;
-  (void)bytes;
-#endif
 }
 
 uint64_t processor_time_us() {

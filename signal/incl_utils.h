@@ -28,11 +28,6 @@ struct RaisedError {
 // Prints the text with "%s" and flushes standard output.
 void print_flush(const char* text);
 
-// Asks for huge pages behind the whole 2 MB pages of a large block, where the
-// system allows it: memory the run touches first then costs one fault per
-// 2 MB in place of 512. A hint only; nothing changes when it is refused.
-void prefer_huge_pages(void* data, size_t bytes);
-
 // Processor time in microseconds since the process started.
 uint64_t processor_time_us();
 void start_time_measurement();

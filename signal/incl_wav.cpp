@@ -1,12 +1,12 @@
 #include "incl_wav.h"
 
-#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdlib>
 #include <cstring>
 
 #include "incl_file_replace.h"
+#include "incl_platform.h"
 #include "incl_sound_file.h"
 #include "incl_utils.h"
 
@@ -429,9 +429,8 @@ WavImage* wav_read_header(FILE* stream, WavStatus* status) { return read_with(re
 
 FILE* wav_open_for_reading(const char* path) {
   FILE* stream = fopen(path, "rb");
-  // A folder opens for reading but holds no bytes to read.
-  struct stat info;
-  if (stream && fstat(fileno(stream), &info) == 0 && S_ISDIR(info.st_mode)) {
+  // A folder may open for reading but holds no bytes to read.
+  if (stream && stream_is_folder(stream)) {
     fclose(stream);
     stream = nullptr;
   }
