@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 #include "dec_arguments.h"
 #include "decimated_input.h"
@@ -13,6 +10,7 @@
 #include "incl_band_splitter.h"
 #include "incl_config.h"
 #include "incl_find_substr.h"
+#include "incl_platform.h"
 #include "incl_rate_plan.h"
 #include "incl_utils.h"
 #include "input_conversion.h"
@@ -139,17 +137,14 @@ std::string slice_time_stamp(uint64_t samples, uint32_t rate) {
 }
 
 void decode_audio() {
-#ifdef __GLIBC__
   // Vectors below a few seconds of audio are made and dropped by the thousand;
-  // keeping them in the heap for the next one spares the kernel's page faults
-  // and zeroing. Signal-sized ones still go back to the system when freed.
-  mallopt(M_MMAP_THRESHOLD, 32 << 20);
-  mallopt(M_TRIM_THRESHOLD, 64 << 20);
-#endif
+  // signal-sized ones still go back to the system when freed.
+  keep_freed_memory(32 << 20, 64 << 20);
   const uint32_t saved_budget = settings.sync_candidate_budget;
 
   DecimatedInput input{};
   read_input_audio(input_path, &input);
+  return_freed_memory();  // what reading held, so that the analysis peaks no higher than before
   if (settings.high_capacity && input.sample_rate <= 15999) raise_error(13);
   if (!rate_plan_accepts(input.sample_rate)) raise_error(8);
   if (round_half_up(decimated_input_duration(&input)) <= 2) raise_error(7);

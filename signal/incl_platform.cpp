@@ -13,6 +13,9 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
@@ -169,6 +172,10 @@ void* allocate_aligned(size_t bytes) { return _aligned_malloc(bytes < 64 ? 64 : 
 void free_aligned(void* block) { _aligned_free(block); }
 
 void prefer_huge_pages(void*, size_t) {}
+
+void keep_freed_memory(size_t, size_t) {}
+
+void return_freed_memory() {}
 
 int run_program(const char* const* argv) {
   std::fflush(stdout);
@@ -353,6 +360,22 @@ void prefer_huge_pages(void* data, size_t bytes) {
 #else
   (void)data;
   (void)bytes;
+#endif
+}
+
+void keep_freed_memory(size_t block_bytes, size_t top_bytes) {
+#ifdef __GLIBC__
+  mallopt(M_MMAP_THRESHOLD, static_cast<int>(block_bytes));
+  mallopt(M_TRIM_THRESHOLD, static_cast<int>(top_bytes));
+#else
+  (void)block_bytes;
+  (void)top_bytes;
+#endif
+}
+
+void return_freed_memory() {
+#ifdef __GLIBC__
+  malloc_trim(0);
 #endif
 }
 

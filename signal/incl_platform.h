@@ -11,6 +11,12 @@
 //   large block, where the system allows it (Linux): memory the run touches
 //   first then costs one fault per 2 MB in place of 512. A hint only; nothing
 //   changes when it is refused.
+// - keep_freed_memory: blocks below block_bytes stay in the heap when freed,
+//   and up to top_bytes of free memory at its top, for the next allocations
+//   (glibc; elsewhere nothing changes). Blocks made and dropped by the
+//   thousand then cost no page faults each time.
+// - return_freed_memory: hands the free memory that the heap keeps back to
+//   the system (glibc; elsewhere nothing).
 // - run_program: runs the program at the path argv[0] (taken as it is, never
 //   looked for in the search path; on Windows ".exe" may be left out) with
 //   the null-terminated argument list; each argument arrives as one argument,
@@ -59,6 +65,8 @@
 void* allocate_aligned(size_t bytes);
 void free_aligned(void* block);
 void prefer_huge_pages(void* data, size_t bytes);
+void keep_freed_memory(size_t block_bytes, size_t top_bytes);
+void return_freed_memory();
 
 int run_program(const char* const* argv);
 std::string windows_command_line(const char* const* argv);
