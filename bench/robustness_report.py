@@ -12,7 +12,9 @@ excerpts of the music of Debian's neverball-common when it is installed
 (/usr/share/games/neverball/bgm/*.ogg; skipped when absent).
 
 usage: bench/robustness_report.py [--build DIR] [--clips N] [--bytes B]
-                                  [--jobs J] [--music-dir DIR]
+                                  [--jobs J] [--music-dir DIR] [--seed S]
+                                  [--starts T,T,...] [--attacks REGEX]
+Other seeds and starts give clips that were kept out of tuning.
 Needs python3 (standard library only), ffmpeg and sox.
 """
 import argparse
@@ -116,6 +118,9 @@ ATTACKS = [
     ("white noise at 20 dB SNR", noise_attack(20), []),
     ("15 s excerpt at 6.1234 s", sox_effect("trim", "6.1234", "15"), []),
     ("stereo downmixed to mono", sox_effect("channels", "1"), []),
+    ("telephone: mono, 300-3400 Hz at 8000 Hz", sox_effect("channels", "1", "sinc", "300-3400", "rate", "8000",
+                                                           "rate", "44100"), []),
+    ("Opus 32 kbit/s (decoder converts)", ffmpeg_codec(".opus", "-c:a", "libopus", "-b:a", "32k"), []),
     ("over the air, mild", over_the_air(30, 30, 1.0003), []),
     ("over the air, hard", over_the_air(70, 20, 0.9995), []),
 ]
@@ -137,13 +142,13 @@ def decode(tools, path, nbytes, options):
     return ("found", m.group(1), unguarded) if m else ("none", last, unguarded)
 
 
-def make_generated(tools, work, count):
+def make_generated(tools, work, count, first_seed):
     """Stereo whose channels share most of their content (a side signal 17 dB
     down), as in most music."""
     clips = []
     for i in range(count):
         mid, side = (os.path.join(work, "g%d_%s.wav" % (i, part)) for part in ("mid", "side"))
-        for path, seed in ((mid, 101 + 2 * i), (side, 102 + 2 * i)):
+        for path, seed in ((mid, first_seed + 2 * i), (side, first_seed + 1 + 2 * i)):
             run([tools["gen"], path, "-seconds=30", "-rate=44100", "-channels=1", "-format=s16",
                  "-kind=music", "-seed=%d" % seed])
         path = os.path.join(work, "generated%d.wav" % i)
@@ -154,12 +159,12 @@ def make_generated(tools, work, count):
     return clips
 
 
-def make_excerpts(tools, work, music_dir):
-    """Non-overlapping 30 s excerpts from 10, 40 and 70 s on, as far as the track goes."""
+def make_excerpts(tools, work, music_dir, starts):
+    """30 s excerpts from each start (seconds) on, as far as the track goes."""
     clips = []
     for i, ogg in enumerate(sorted(glob.glob(os.path.join(music_dir, "*.ogg")))):
         duration = float(run(["soxi", "-D", ogg]).strip())
-        for j, start in enumerate(s for s in (10.0, 40.0, 70.0) if s + 30 <= duration):
+        for j, start in enumerate(s for s in starts if s + 30 <= duration):
             path = os.path.join(work, "music%d_%d.wav" % (i, j))
             run([tools["ffmpeg"], "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-ss", str(start),
                  "-t", "30", "-i", ogg, "-ar", "44100", "-ac", "2", "-sample_fmt", "s16", path])
@@ -167,7 +172,7 @@ def make_excerpts(tools, work, music_dir):
     return clips
 
 
-def evaluate(tools, clips, nbytes, jobs, work):
+def evaluate(tools, clips, nbytes, jobs, work, attacks):
     """Per attack: [exact, wrong, errors, total, false positives, unmarked total,
     and without the doubt weighing: exact, wrong, false positives, decodes
     that told it]."""
@@ -178,6 +183,8 @@ def evaluate(tools, clips, nbytes, jobs, work):
         marked = clip[:-4] + "_marked.wav"
         run([tools["enc"], clip, marked, payload, "-nosplash", "-silent"])
         for a, (name, apply, options) in enumerate(ATTACKS):
+            if a not in attacks:
+                continue
             for source, expected in ((marked, payload), (clip, None)):
                 dst = os.path.join(work, "c%d_a%d_%s" % (c, a, "m" if expected else "u"))
                 jobs_list.append((a, source, dst, apply, options, expected))
@@ -221,13 +228,13 @@ def evaluate(tools, clips, nbytes, jobs, work):
     return table, notes
 
 
-def print_table(title, table, notes):
-    trial = all(r[9] == r[3] + r[5] for r in table)
+def print_table(title, table, notes, attacks):
+    trial = all(r[9] == r[3] + r[5] for a, r in enumerate(table) if a in attacks)
     print("\n" + title + "\n")
     extra = " without doubt weighing: exact / wrong / false positives |" if trial else ""
     print("| attack | marked: exact payload | wrong payload | unmarked: false positives |" + extra)
     print("|---|---|---|---|" + ("---|" if trial else ""))
-    rows = [(name, r) for (name, _, _), r in zip(ATTACKS, table)]
+    rows = [(name, r) for a, ((name, _, _), r) in enumerate(zip(ATTACKS, table)) if a in attacks]
     rows.append(("**all**", [sum(r[k] for r in table) for k in range(10)]))
     for name, (exact, wrong, errors, total, fp, utotal, u_exact, u_wrong, u_fp, _) in rows:
         err = " (%d errors)" % errors if errors else ""
@@ -246,7 +253,13 @@ def main():
     parser.add_argument("--bytes", type=int, default=4, help="payload size in bytes (default 4)")
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 4)
     parser.add_argument("--music-dir", default="/usr/share/games/neverball/bgm")
+    parser.add_argument("--seed", type=int, default=101, help="first seed of the generated clips (default 101)")
+    parser.add_argument("--starts", default="10,40,70",
+                        help="starts of the excerpts of real music in seconds (default 10,40,70)")
+    parser.add_argument("--attacks", default="", help="only the attacks whose names match this regex")
     o = parser.parse_args()
+    attacks = {a for a, (name, _, _) in enumerate(ATTACKS) if re.search(o.attacks, name)}
+    starts = [float(s) for s in o.starts.split(",")]
 
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     build = os.path.join(root, o.build) if not os.path.isabs(o.build) else o.build
@@ -260,15 +273,16 @@ def main():
 
     with tempfile.TemporaryDirectory() as work:
         print("Robustness of %d-byte payloads, normal mode, default density and aggressiveness" % o.bytes)
-        generated = make_generated(tools, work, o.clips)
-        table, notes = evaluate(tools, generated, o.bytes, o.jobs, work)
-        print_table("Generated music-like clips (%d x 30 s stereo)" % len(generated), table, notes)
+        generated = make_generated(tools, work, o.clips, o.seed)
+        table, notes = evaluate(tools, generated, o.bytes, o.jobs, work, attacks)
+        print_table("Generated music-like clips (%d x 30 s stereo)" % len(generated), table, notes, attacks)
 
         if os.path.isdir(o.music_dir):
-            excerpts = make_excerpts(tools, work, o.music_dir)
+            excerpts = make_excerpts(tools, work, o.music_dir, starts)
             if excerpts:
-                table, notes = evaluate(tools, excerpts, o.bytes, o.jobs, work)
-                print_table("Real music (%d x 30 s stereo excerpts from %s)" % (len(excerpts), o.music_dir), table, notes)
+                table, notes = evaluate(tools, excerpts, o.bytes, o.jobs, work, attacks)
+                print_table("Real music (%d x 30 s stereo excerpts from %s)" % (len(excerpts), o.music_dir), table,
+                            notes, attacks)
         else:
             print("\n%s not found (Debian package neverball-common): real music skipped" % o.music_dir)
 
