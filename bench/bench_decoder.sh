@@ -16,10 +16,8 @@ runs=${RUNS:-3}
 enc=$build/snvl_enc
 dec=$build/snvl_dec
 gen=$build/snvl_make_sample
-for tool in "$enc" "$dec" "$gen"; do
-  [[ -x $tool ]] || { echo "missing $tool: build first (cmake --build $build)" >&2; exit 1; }
-done
-[[ -x /usr/bin/time ]] || { echo "needs /usr/bin/time (Debian package time)" >&2; exit 1; }
+source bench/require_programs.sh
+require_programs "$build" snvl_enc snvl_dec snvl_make_sample
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
