@@ -1,29 +1,54 @@
 #include "incl_sound_file.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "incl_utils.h"
+#include "incl_wav_stream.h"
 
 void sound_read_file(SoundRecord* sound, const char* path, WavStatus* status) {
-  WavImage* image = wav_read_file(path, status);
-  if (!image) return;
-  // The image is not a registered vector: release it also when a channel
-  // allocation raises.
+  WavStream* stream = wav_stream_open(path, status);
+  if (!stream) return;
+  // The samples pass through a small buffer a stretch of frames at a time,
+  // all channels together: the file's bytes are never in memory whole, and
+  // they pass the cache once. The stream is not a registered vector: it is
+  // closed also when a channel allocation raises.
+  const WavImage* header = stream->image;
+  const uint32_t channels = min_unsigned(header->channel_count, WAV_MAX_CHANNELS);
+  const size_t frame_bytes = static_cast<size_t>(header->channel_count) * wav_bytes_per_sample(header);
+  const uint32_t stretch = static_cast<uint32_t>(std::max<size_t>(1, (size_t{1} << 18) / frame_bytes));
+  SoundRecord read{};
+  read.format_code = header->format_code;
+  read.sample_rate = header->sample_rate;
+  read.bits_per_sample = header->bits_per_sample;
+  read.channel_count = channels;
+  read.channel_mask = header->channel_mask;
+  uint8_t* bytes = nullptr;
   try {
-    wav_to_sound(image, sound);
+    for (uint32_t c = 0; c < channels; ++c) read.channels[c] = real_vector_new_unset(stream->frames);
+    bytes = static_cast<uint8_t*>(malloc(std::min<size_t>(stretch, stream->frames) * frame_bytes + 1));
+    if (!bytes) *status = WAV_OUT_OF_MEMORY;
+    for (uint32_t done = 0; bytes && done < stream->frames; done += stretch) {
+      const uint32_t m = std::min(stretch, stream->frames - done);
+      *status = wav_stream_read(stream, m, bytes);
+      if (*status != WAV_OK) break;
+      for (uint32_t c = 0; c < channels; ++c) wav_decode_channel(header, bytes, m, c, read.channels[c]->data + done);
+    }
   } catch (...) {
-    wav_free(image);
+    free(bytes);
+    wav_stream_close(stream);
     throw;
   }
-  wav_free(image);
+  free(bytes);
+  wav_stream_close(stream);
+  if (*status != WAV_OK) {
+    sound_free_channels(&read);
+    return;
+  }
+  *sound = read;
 }
 
-WavStatus sound_write_file(const SoundRecord* sound, const char* path) {
-  WavStatus status;
-  WavImage* image = wav_from_sound(sound, &status);
-  if (!image) return status;
-  status = wav_write_file(image, path);
-  wav_free(image);
-  return status;
-}
+WavStatus sound_write_file(const SoundRecord* sound, const char* path) { return wav_write_sound_file(sound, path); }
 
 uint32_t sound_length(const SoundRecord* sound) {
   return sound->channel_count > 0 && sound->channels[0] ? sound->channels[0]->count : 0;

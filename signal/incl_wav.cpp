@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -456,7 +457,11 @@ WavImage* wav_read_file(const char* path, WavStatus* status) { return read_file(
 
 WavImage* wav_read_header_file(const char* path, WavStatus* status) { return read_file(wav_read_header, path, status); }
 
-WavStatus wav_write(const WavImage* w, FILE* stream) {
+namespace {
+
+// Everything before the first sample byte: the header, the fact chunk and the
+// data chunk's header.
+bool write_head(const WavImage* w, FILE* stream) {
   uint8_t h[60];
   memcpy(h, w->riff_id, 4);
   write_u32(w->riff_size, h + 4);
@@ -482,15 +487,21 @@ WavStatus wav_write(const WavImage* w, FILE* stream) {
       n = 60;
     }
   }
-  if (!write_bytes(stream, h, n)) return WAV_CANNOT_WRITE;
+  if (!write_bytes(stream, h, n)) return false;
   if (w->has_fact) {
     memcpy(h, "fact", 4);
     write_u32(w->fact_size, h + 4);
-    if (!write_bytes(stream, h, 8) || !write_bytes(stream, w->fact_data, w->fact_size)) return WAV_CANNOT_WRITE;
+    if (!write_bytes(stream, h, 8) || !write_bytes(stream, w->fact_data, w->fact_size)) return false;
   }
   memcpy(h, w->data_id, 4);
   write_u32(w->data_size, h + 4);
-  if (!write_bytes(stream, h, 8) || !write_bytes(stream, w->samples, w->data_size) ||
+  return write_bytes(stream, h, 8);
+}
+
+}  // namespace
+
+WavStatus wav_write(const WavImage* w, FILE* stream) {
+  if (!write_head(w, stream) || !write_bytes(stream, w->samples, w->data_size) ||
       !write_bytes(stream, w->trailing_data, w->trailing_size))
     return WAV_CANNOT_WRITE;
   return WAV_OK;
@@ -503,7 +514,10 @@ WavStatus wav_write_file(const WavImage* image, const char* path) {
   return replacement_finish(&file, status == WAV_OK) ? WAV_OK : WAV_CANNOT_WRITE;
 }
 
-WavImage* wav_from_sound(const SoundRecord* sound, WavStatus* status) {
+namespace {
+
+// The image of a record, its samples zeroed and encoded only when asked.
+WavImage* image_of_sound(const SoundRecord* sound, bool with_samples, WavStatus* status) {
   uint32_t channels = min_unsigned(sound->channel_count, WAV_MAX_CHANNELS);
   uint32_t frames = channels > 0 && sound->channels[0] ? sound->channels[0]->count : 0;
   uint32_t bits = sound->bits_per_sample;
@@ -570,16 +584,63 @@ WavImage* wav_from_sound(const SoundRecord* sound, WavStatus* status) {
   w->trailing_size = pad;
   if (pad) w->trailing_data = static_cast<uint8_t*>(calloc(1, 1));
   // Zeroed, so that any sample a short channel leaves is 0.
-  if (w->data_size > 0) w->samples = static_cast<uint8_t*>(calloc(w->data_size, 1));
-  prefer_huge_pages(w->samples, w->data_size);
-  if ((w->data_size > 0 && !w->samples) || (pad && !w->trailing_data)) {
+  if (with_samples && w->data_size > 0) w->samples = static_cast<uint8_t*>(calloc(w->data_size, 1));
+  if (w->samples) prefer_huge_pages(w->samples, w->data_size);
+  if ((with_samples && w->data_size > 0 && !w->samples) || (pad && !w->trailing_data)) {
     wav_free(w);
     *status = WAV_OUT_OF_MEMORY;
     return nullptr;
   }
-  for (uint32_t c = 0; c < channels; ++c) wav_vector_to_channel(w, c, sound->channels[c]);
+  if (with_samples)
+    for (uint32_t c = 0; c < channels; ++c) wav_vector_to_channel(w, c, sound->channels[c]);
   *status = WAV_OK;
   return w;
+}
+
+// The samples of the record's channels as wav_from_sound lays them out, a
+// stretch of frames at a time through a small buffer.
+bool write_samples(const WavImage* w, const SoundRecord* sound, FILE* stream) {
+  const uint32_t frames = wav_frame_count(w);
+  if (frames == 0) return true;
+  const size_t b = wav_bytes_per_sample(w), frame_bytes = w->channel_count * b;
+  const SampleKind kind = sample_kind(w->bits_per_sample, w->format_code);
+  const uint32_t stretch = static_cast<uint32_t>(std::max<size_t>(1, (size_t{1} << 18) / frame_bytes));
+  const uint32_t m0 = frames < stretch ? frames : stretch;
+  uint8_t* bytes = static_cast<uint8_t*>(malloc(m0 * frame_bytes));
+  if (!bytes) return false;
+  bool ok = true;
+  for (uint32_t done = 0; ok && done < frames; done += stretch) {
+    const uint32_t m = frames - done < stretch ? frames - done : stretch;
+    for (uint32_t c = 0; c < w->channel_count; ++c) {
+      const RealVector* v = sound->channels[c];
+      const uint32_t have = v && v->count > done ? min_unsigned(v->count - done, m) : 0;
+      if (have < m)  // a short channel leaves zeros
+        for (uint32_t i = have; i < m; ++i) memset(bytes + i * frame_bytes + c * b, 0, b);
+      if (have > 0) encode_samples(kind, v->data + done, have, bytes + c * b, frame_bytes);
+    }
+    ok = write_bytes(stream, bytes, m * frame_bytes);
+  }
+  free(bytes);
+  return ok;
+}
+
+}  // namespace
+
+WavImage* wav_from_sound(const SoundRecord* sound, WavStatus* status) { return image_of_sound(sound, true, status); }
+
+WavStatus wav_write_sound_file(const SoundRecord* sound, const char* path) {
+  WavStatus status;
+  WavImage* w = image_of_sound(sound, false, &status);
+  if (!w) return status;
+  FileReplacement file;
+  bool ok = replacement_begin(&file, path, kFollowTarget);
+  if (ok) {
+    ok = write_head(w, file.stream) && write_samples(w, sound, file.stream) &&
+         write_bytes(file.stream, w->trailing_data, w->trailing_size);
+    ok = replacement_finish(&file, ok) && ok;
+  }
+  wav_free(w);
+  return ok ? WAV_OK : WAV_CANNOT_WRITE;
 }
 
 void wav_to_sound(const WavImage* image, SoundRecord* sound) {

@@ -88,6 +88,9 @@ WavStatus wav_write_file(const WavImage* image, const char* path);
 // Header and interleaved samples of a record; one of the four header forms.
 // 907 when the samples do not fit the format's 32-bit sizes.
 WavImage* wav_from_sound(const SoundRecord* sound, WavStatus* status);
+// The file that wav_write_file writes from wav_from_sound's image, with the
+// samples encoded a stretch of frames at a time, never all in memory.
+WavStatus wav_write_sound_file(const SoundRecord* sound, const char* path);
 void wav_to_sound(const WavImage* image, SoundRecord* sound);
 RealVector* wav_channel_to_vector(const WavImage* image, uint32_t channel);
 // One channel of `frames` interleaved frames in the image's sample format

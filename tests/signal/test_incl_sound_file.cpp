@@ -125,6 +125,50 @@ TEST_F(SoundFile, FailedReadsReportTheStatusAndLeaveTheRecord) {
   EXPECT_EQ(sound_write_file(&some, temp_path("missing/out.wav").c_str()), WAV_CANNOT_WRITE);
 }
 
+// Reading and writing go through a small buffer a stretch of frames at a
+// time; files of several stretches must give exactly what the whole image
+// gives, also for a frame size that does not divide the buffer, a channel
+// shorter than the first (zeros) and an odd data size (a pad byte).
+TEST_F(SoundFile, LongFilesReadAndWriteAsTheWholeImage) {
+  struct Case {
+    uint32_t code, bits, channels, frames, short_by;
+  };
+  const Case cases[] = {{1, 24, 3, 100003, 7}, {1, 8, 1, 300001, 0}, {3, 64, 5, 40000, 0}, {1, 16, 2, 150000, 150000}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.bits * 100 + k.channels);
+    SoundRecord sound = {};
+    sound.format_code = k.code;
+    sound.sample_rate = 48000;
+    sound.bits_per_sample = k.bits;
+    sound.channel_count = k.channels;
+    for (uint32_t c = 0; c < k.channels; ++c) {
+      const uint32_t n = k.frames - (c == 1 ? k.short_by : 0);
+      sound.channels[c] = noise_vector(n, TestRandom::spread(c + k.bits));
+      real_vector_scale_in_place(sound.channels[c], Real(0.9));
+    }
+    const std::string path = temp_path("long.wav"), whole = temp_path("whole.wav");
+    ASSERT_EQ(sound_write_file(&sound, path.c_str()), WAV_OK);
+    WavStatus status;
+    WavImage* image = wav_from_sound(&sound, &status);
+    ASSERT_EQ(status, WAV_OK);
+    ASSERT_EQ(wav_write_file(image, whole.c_str()), WAV_OK);
+    EXPECT_TRUE(read_whole_file(path) == read_whole_file(whole));
+
+    SoundRecord back = {};
+    sound_read_file(&back, path.c_str(), &status);
+    ASSERT_EQ(status, WAV_OK);
+    ASSERT_EQ(back.channel_count, k.channels);
+    for (uint32_t c = 0; c < k.channels; ++c) {
+      RealVector* expected = wav_channel_to_vector(image, c);
+      EXPECT_EQ(values(back.channels[c]), values(expected)) << c;
+      real_vector_free(&expected);
+    }
+    wav_free(image);
+    sound_free_channels(&back);
+    sound_free_channels(&sound);
+  }
+}
+
 TEST_F(SoundFile, LengthAndDuration) {
   SoundRecord sound = {};
   sound.channel_count = 1;
