@@ -19,32 +19,61 @@ const size_t conversion_chunk = 4096;  // floats converted at a time in the doub
 const size_t read_chunk = 65536;       // floats read and hashed at a time: a piece that stays in the cache
 
 // Each file ends with a check of its content: a damaged file, or one that
-// was moved under another file's name, is a miss.
-const uint8_t kCheckMagic[4] = {'S', 'N', 'V', 'C'};
+// was moved under another file's name, is a miss. Files with the check of
+// earlier versions ("SNVC", one hash chain) carry another mark and are misses.
+const uint8_t kCheckMagic[4] = {'S', 'N', 'V', '4'};
 const size_t kCheckBytes = 16;  // magic, element count (u32), content hash (u64)
 
-// A 64-bit hash over 4-byte words (a short last word is padded with zeros).
-// Each step is a bijection of the running value, so a change of any one
-// word always shows.
+const uint64_t kHashFactor = 0x9E3779B97F4A7C15ull;
+
+// A 64-bit hash over 4-byte words (a short last word of a piece is padded
+// with zeros). Word i of the whole sequence goes to lane i % 4: the four
+// chains do not wait for each other's multiplies, which lets one run at the
+// speed of reading. Each step is a bijection of its lane, and so is each step
+// of the final combination, so a change of any one word always shows.
 struct ContentHash {
-  uint64_t h = 0x6A09E667F3BCC908ull;
+  uint64_t lane[4] = {0x6A09E667F3BCC908ull, 0xBB67AE8584CAA73Bull, 0x3C6EF372FE94F82Bull, 0xA54FF53A5F1D36F1ull};
+  uint64_t words = 0;
+  void step(uint32_t w) {
+    uint64_t& x = lane[words++ % 4];
+    x = (x ^ w) * kHashFactor;
+  }
   void add(const void* bytes, size_t n) {
     const uint8_t* p = static_cast<const uint8_t*>(bytes);
     const size_t whole = n / 4 * 4;
-    uint64_t x = h;  // in a register: the loop is one xor and one multiply per word
-    for (size_t i = 0; i < whole; i += 4) {
-      uint32_t w;
+    size_t i = 0;
+    uint32_t w;
+    for (; i < whole && words % 4 != 0; i += 4) {
       memcpy(&w, p + i, 4);
-      x = (x ^ w) * 0x9E3779B97F4A7C15ull;
+      step(w);
+    }
+    uint64_t a = lane[0], b = lane[1], c = lane[2], d = lane[3];  // in registers
+    const size_t runs = (whole - i) / 16;
+    for (size_t r = 0; r < runs; ++r, i += 16) {
+      uint32_t q[4];
+      memcpy(q, p + i, 16);
+      a = (a ^ q[0]) * kHashFactor;
+      b = (b ^ q[1]) * kHashFactor;
+      c = (c ^ q[2]) * kHashFactor;
+      d = (d ^ q[3]) * kHashFactor;
+    }
+    lane[0] = a, lane[1] = b, lane[2] = c, lane[3] = d;
+    words += 4 * runs;
+    for (; i < whole; i += 4) {
+      memcpy(&w, p + i, 4);
+      step(w);
     }
     if (whole < n) {
-      uint32_t w = 0;
+      w = 0;
       memcpy(&w, p + whole, n - whole);
-      x = (x ^ w) * 0x9E3779B97F4A7C15ull;
+      step(w);
     }
-    h = x;
   }
-  uint64_t value() const { return h ^ (h >> 29); }
+  uint64_t value() const {
+    uint64_t h = words;
+    for (uint64_t x : lane) h = (h ^ x ^ (x >> 29)) * kHashFactor;
+    return h ^ (h >> 29);
+  }
 };
 
 // The hash starts from the file's own name, without its folder.

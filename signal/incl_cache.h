@@ -7,7 +7,7 @@
 // Files hold raw little-endian values: a real result in Real width, a complex
 // result as single-precision floats, real part first. Every part is stored in
 // the order of cache_reorder, which is its own inverse. A 16-byte check
-// follows: "SNVC", the element count and a 64-bit hash of the file's own name
+// follows: "SNV4", the element count and a 64-bit hash of the file's own name
 // (without its folder) and of the values; a file whose check does not match
 // is a miss, so a damaged file or one moved under another name is recomputed.
 // Files are written beside their name and renamed over it when complete: a

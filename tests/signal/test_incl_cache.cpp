@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -236,6 +237,47 @@ TEST_F(Cache, DamagedFilesMiss) {
   EXPECT_EQ(real_vector_live_count(), live);
   complex_vector_free(z);
   real_vector_free(&v);
+}
+
+// The check of earlier versions: "SNVC" and one xor-multiply chain over the
+// 4-byte words of the base name (the last one padded), its length and the values.
+std::vector<uint8_t> with_former_check(std::vector<uint8_t> file, const char* base, uint32_t n) {
+  file.resize(file.size() - kCheck);
+  uint64_t h = 0x6A09E667F3BCC908ull;
+  const auto add = [&h](const uint8_t* p, size_t bytes) {
+    for (size_t i = 0; i < bytes; i += 4) {
+      uint32_t w = 0;
+      memcpy(&w, p + i, std::min<size_t>(4, bytes - i));
+      h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+    }
+  };
+  const uint32_t length = static_cast<uint32_t>(strlen(base));
+  add(reinterpret_cast<const uint8_t*>(base), length);
+  add(reinterpret_cast<const uint8_t*>(&length), 4);
+  add(file.data(), file.size());
+  const uint64_t value = h ^ (h >> 29);
+  for (char c : {'S', 'N', 'V', 'C'}) file.push_back(static_cast<uint8_t>(c));
+  for (int i = 0; i < 4; ++i) file.push_back(static_cast<uint8_t>(n >> (8 * i)));
+  for (int i = 0; i < 8; ++i) file.push_back(static_cast<uint8_t>(value >> (8 * i)));
+  return file;
+}
+
+// Files left by earlier versions, whose check was one chain, are misses
+// (and get recomputed), never read as they stand.
+TEST_F(Cache, FilesOfTheFormerCheckMiss) {
+  ComplexVector* z = complex_vector_new(70000);  // more than one piece of reading
+  for (uint32_t i = 0; i < 70000; ++i) {
+    z->re->data[i] = static_cast<Real>(i % 977) / 977;
+    z->im->data[i] = -z->re->data[i];
+  }
+  const std::string name = path("snvl_cache_77.tmp");
+  ASSERT_EQ(complex_cache_write(z, name.c_str()), 70000u);
+  ComplexVector* back = complex_cache_read(name.c_str(), 70000);
+  ASSERT_NE(back, nullptr);
+  complex_vector_free(back);
+  write_bytes(name, with_former_check(file_bytes(name), "snvl_cache_77.tmp", 70000));
+  EXPECT_EQ(complex_cache_read(name.c_str(), 70000), nullptr);
+  complex_vector_free(z);
 }
 
 // A link planted under a cache file's name is replaced, and what it pointed
