@@ -332,11 +332,12 @@ Real* complex_fft_work(uint32_t n) {
   return take(complex_buffers, n, 2 * static_cast<size_t>(n), n, n / 2).data;
 }
 
-void complex_fft_work_inverse_add(uint32_t n, int64_t base, Real* out_re, Real* out_im, uint32_t out_count,
-                                  uint32_t* written) {
-  if (complex_buffers.size != n) raise_error(102);
-  Real* __restrict p = complex_buffers.data;
-  fft_complex_inplace(2 * n, -1, p, complex_buffers.ip, complex_buffers.w);
+namespace {
+
+// The inverse transform in the work buffer, with 1/n, added into the outputs
+// as fft_filter_block_add describes.
+void add_inverse(const Real* __restrict p, uint32_t n, int64_t base, Real* out_re, Real* out_im, uint32_t out_count,
+                 uint32_t* written) {
   const Real scale = static_cast<Real>(1) / static_cast<Real>(n);
   const int64_t k0 = base < 0 ? -base : 0;
   int64_t k1 = static_cast<int64_t>(out_count) - base;
@@ -361,6 +362,25 @@ void complex_fft_work_inverse_add(uint32_t n, int64_t base, Real* out_re, Real* 
     for (int64_t k = k0; k < fresh; ++k) out_im[base + k] += p[2 * k + 1] * scale;
     for (int64_t k = fresh; k < k1; ++k) out_im[base + k] = p[2 * k + 1] * scale + zero;
   }
+}
+
+}  // namespace
+
+void complex_fft_work_inverse_add(uint32_t n, int64_t base, Real* out_re, Real* out_im, uint32_t out_count,
+                                  uint32_t* written) {
+  if (complex_buffers.size != n) raise_error(102);
+  Real* __restrict p = complex_buffers.data;
+  fft_complex_inplace(2 * n, -1, p, complex_buffers.ip, complex_buffers.w);
+  add_inverse(p, n, base, out_re, out_im, out_count, written);
+}
+
+void complex_fft_product_inverse_add(uint32_t n, const Real* sr, const Real* si, const Real* hr, const Real* hi,
+                                     uint32_t count, int64_t base, Real* out_re, Real* out_im, uint32_t out_count,
+                                     uint32_t* written) {
+  if (!is_fft_size(n)) raise_error(102);
+  FftBuffers& b = take(complex_buffers, n, 2 * static_cast<size_t>(n), n, n / 2);
+  fft_complex_from_product(2 * n, -1, sr, si, hr, hi, count, b.data, b.ip, b.w);
+  add_inverse(b.data, n, base, out_re, out_im, out_count, written);
 }
 
 ComplexVector* complex_fft_new(const ComplexVector* z, uint32_t n) {

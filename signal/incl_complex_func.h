@@ -79,6 +79,12 @@ void fft_filter_block_add(const RealVector* x, uint32_t start, uint32_t count, c
 Real* complex_fft_work(uint32_t n);
 void complex_fft_work_inverse_add(uint32_t n, int64_t base, Real* out_re, Real* out_im, uint32_t out_count,
                                   uint32_t* written);
+// The same for a buffer that would hold the products (sr hr - si hi, sr hi +
+// si hr) of the first count points and zeros after them, without filling it
+// first: the products are made as the transform reads them.
+void complex_fft_product_inverse_add(uint32_t n, const Real* sr, const Real* si, const Real* hr, const Real* hi,
+                                     uint32_t count, int64_t base, Real* out_re, Real* out_im, uint32_t out_count,
+                                     uint32_t* written);
 
 // Conveniences built on complex_fft.
 ComplexVector* complex_fft_new(const ComplexVector* z, uint32_t n);

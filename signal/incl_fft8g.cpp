@@ -513,6 +513,51 @@ SNVL_KERNEL void reverse_and_first_stage_split(uint32_t n, const Real* re, const
   }
 }
 
+// (re0, im0, re1, im1, ...) from the real and the imaginary parts of half a
+// wide vector's points each.
+template <class H>
+SNVL_KERNEL Vx interleave(const H& re, const H& im) {
+  if constexpr (sizeof(H) / sizeof(Real) == 4) return __builtin_shufflevector(re, im, 0, 4, 1, 5, 2, 6, 3, 7);
+  else return __builtin_shufflevector(re, im, 0, 2, 1, 3);
+}
+
+// The same from the products (sr hr - si hi) + i (sr hi + si hr) of the
+// first `count` points and zeros after them: the product and the zeros are
+// made in the tile reads, never stored whole. The products are the plain
+// loop's (no fused multiply-add), so the transform is bit-identical to that
+// of the stored products.
+SNVL_KERNEL void reverse_and_first_stage_product(uint32_t n, const Real* sr, const Real* si, const Real* hr,
+                                                 const Real* hi, uint32_t count, Real* a, const Real* w, int negate) {
+  const uint32_t bits = log2_of(n / 2);
+  const uint32_t row_points = 1u << (bits - 3);
+  const uint32_t middles = 1u << (bits - 6);
+  const Vx sign = splat<Vx>(1, negate ? -1 : 1);
+  alignas(32) Real tile[8][16];
+  for (uint32_t m = 0; m < middles; ++m) {
+    for (int h = 0; h < 8; ++h) {
+      const uint32_t first = h * row_points + 8 * m;
+      const uint32_t used = first >= count ? 0 : count - first < 8 ? count - first : 8;
+      Real* row = tile[h];
+      if (used == 8) {
+        for (uint32_t k = 0; k < 8; k += kWide / 2) {  // kWide / 2 points per half vector
+          typedef Real Hx __attribute__((vector_size(sizeof(Real) * kWide / 2)));
+          const Hx a = load<Hx>(sr + first + k), b = load<Hx>(si + first + k);
+          const Hx c = load<Hx>(hr + first + k), d = load<Hx>(hi + first + k);
+          const Hx re = a * c - b * d, im = a * d + b * c;
+          store(row + 2 * k, interleave(re, im));
+        }
+      } else {
+        for (uint32_t k = 0; k < 8; ++k) {
+          const uint32_t j = first + k;
+          row[2 * k] = k < used ? sr[j] * hr[j] - si[j] * hi[j] : Real(0);
+          row[2 * k + 1] = k < used ? sr[j] * hi[j] + si[j] * hr[j] : Real(0);
+        }
+      }
+    }
+    first_stage_of_tile<Vx>(bits, reverse_bits(m, bits - 6), tile, a, w, sign);
+  }
+}
+
 // Real post-processing: turns the transform of the n/2 points
 // x[2j] + i x[2j+1] into the spectrum of the n real samples.
 // Point p pairs with point N - p (N = n/2 points) under the factor
@@ -592,6 +637,16 @@ SNVL_FFT_CLONES void fused_dispatch(uint32_t n, Real* a, const Real* w, int nega
 SNVL_FFT_CLONES void fused_split_dispatch(uint32_t n, const Real* re, const Real* im, Real* a, const Real* w,
                                           int negate) {
   reverse_and_first_stage_split(n, re, im, a, w, negate);
+  if (negate) {
+    run_stages<true>(n, a, w, 1);
+  } else {
+    run_stages<false>(n, a, w, 1);
+  }
+}
+
+SNVL_FFT_CLONES void fused_product_dispatch(uint32_t n, const Real* sr, const Real* si, const Real* hr,
+                                            const Real* hi, uint32_t count, Real* a, const Real* w, int negate) {
+  reverse_and_first_stage_product(n, sr, si, hr, hi, count, a, w, negate);
   if (negate) {
     run_stages<true>(n, a, w, 1);
   } else {
@@ -716,4 +771,19 @@ void fft_complex_from_split(uint32_t n, int sign, const Real* re, const Real* im
   }
   if (4 * static_cast<uint64_t>(ip[0]) < n) fft_make_twiddles(n >> 2, ip, w);
   fused_split_dispatch(n, re, im, a, w, sign < 0);
+}
+
+void fft_complex_from_product(uint32_t n, int sign, const Real* sr, const Real* si, const Real* hr, const Real* hi,
+                              uint32_t count, Real* a, int32_t* ip, Real* w) {
+  if (count > n / 2) count = n / 2;
+  if (n < 128) {
+    for (uint32_t k = 0; k < n / 2; ++k) {
+      a[2 * k] = k < count ? sr[k] * hr[k] - si[k] * hi[k] : Real(0);
+      a[2 * k + 1] = k < count ? sr[k] * hi[k] + si[k] * hr[k] : Real(0);
+    }
+    fft_complex_inplace(n, sign, a, ip, w);
+    return;
+  }
+  if (4 * static_cast<uint64_t>(ip[0]) < n) fft_make_twiddles(n >> 2, ip, w);
+  fused_product_dispatch(n, sr, si, hr, hi, count, a, w, sign < 0);
 }

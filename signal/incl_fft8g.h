@@ -28,6 +28,11 @@ void fft_complex_inplace(uint32_t n, int sign, Real* a, int32_t* ip, Real* w);
 // As fft_complex_inplace, of the points re[k] + i im[k] (k < n/2) into a;
 // neither re nor im may overlap a.
 void fft_complex_from_split(uint32_t n, int sign, const Real* re, const Real* im, Real* a, int32_t* ip, Real* w);
+// As fft_complex_from_split, of the products (sr[k] hr[k] - si[k] hi[k]) +
+// i (sr[k] hi[k] + si[k] hr[k]) for k < count and zeros for the points after
+// them: the transform of those values stored first, bit for bit.
+void fft_complex_from_product(uint32_t n, int sign, const Real* sr, const Real* si, const Real* hr, const Real* hi,
+                              uint32_t count, Real* a, int32_t* ip, Real* w);
 // n = 2, 4, 8, ... real samples; sign must be +1.
 void fft_real_inplace(uint32_t n, int sign, Real* a, int32_t* ip, Real* w);
 

@@ -7,9 +7,6 @@
 #include "incl_dsp.h"
 #include "incl_utils.h"
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#endif
 
 namespace {
 
@@ -109,40 +106,6 @@ SNVL_WIDE_CLONES void fold_into(Real* __restrict fr, Real* __restrict fi, const 
   }
 }
 
-#if defined(SNVL_REAL_FLOAT) && defined(__x86_64__) && defined(__GNUC__)
-#define SNVL_WIDE_INTERLEAVE 1
-// Eight bins at a time, interleaved by shuffles, which the compiler does not
-// find on its own; the same multiplies and adds. Returns the bins done.
-__attribute__((target("avx2"))) uint32_t multiply_interleaved_wide(float* p, const float* sr, const float* si,
-                                                                   const float* hr, const float* hi, uint32_t count) {
-  uint32_t k = 0;
-  for (; k + 8 <= count; k += 8) {
-    const __m256 a = _mm256_loadu_ps(sr + k), b = _mm256_loadu_ps(si + k);
-    const __m256 c = _mm256_loadu_ps(hr + k), d = _mm256_loadu_ps(hi + k);
-    const __m256 re = _mm256_sub_ps(_mm256_mul_ps(a, c), _mm256_mul_ps(b, d));
-    const __m256 im = _mm256_add_ps(_mm256_mul_ps(a, d), _mm256_mul_ps(b, c));
-    const __m256 low = _mm256_unpacklo_ps(re, im), high = _mm256_unpackhi_ps(re, im);
-    _mm256_storeu_ps(p + 2 * k, _mm256_permute2f128_ps(low, high, 0x20));
-    _mm256_storeu_ps(p + 2 * k + 8, _mm256_permute2f128_ps(low, high, 0x31));
-  }
-  return k;
-}
-#endif
-
-// The analytic product into the transform's interleaved buffer.
-void multiply_interleaved(Real* __restrict p, const Real* __restrict sr, const Real* __restrict si,
-                          const Real* __restrict hr, const Real* __restrict hi, uint32_t count) {
-  uint32_t k = 0;
-#ifdef SNVL_WIDE_INTERLEAVE
-  static const bool wide = __builtin_cpu_supports("avx2");
-  if (wide) k = multiply_interleaved_wide(p, sr, si, hr, hi, count);
-#endif
-  for (; k < count; ++k) {
-    p[2 * k] = sr[k] * hr[k] - si[k] * hi[k];
-    p[2 * k + 1] = sr[k] * hi[k] + si[k] * hr[k];
-  }
-}
-
 RealVector* head_of(RealVector** v, uint32_t n) {
   RealVector* head = real_vector_head(*v, n);
   real_vector_free(v);
@@ -214,14 +177,9 @@ ComplexVector* analytic_filter_bank_apply(const AnalyticFilterBank* bank, const 
   for (uint32_t j = 0; j < bank->blocks; ++j) {
     const Real* __restrict sr = bank->re->data + static_cast<uint64_t>(j) * bins;
     const Real* __restrict si = bank->im->data + static_cast<uint64_t>(j) * bins;
-    // the product goes straight into the transform's interleaved buffer,
-    // which the previous block's inverse has overwritten: bins above n/2 are
-    // zeroed again each time
-    Real* __restrict p = complex_fft_work(n);
-    multiply_interleaved(p, sr, si, hr, hi, bins);
-    std::memset(p + 2 * bins, 0, sizeof(Real) * 2 * (n - bins));
+    // the product is made as the inverse transform reads it; bins above n/2 are zeros
     const int64_t base = static_cast<int64_t>(j) * bank->g - d;
-    complex_fft_work_inverse_add(n, base, y->re->data, y->im->data, s, &written);
+    complex_fft_product_inverse_add(n, sr, si, hr, hi, bins, base, y->re->data, y->im->data, s, &written);
     if (j + 1 < bank->blocks) hand_over(std::min<int64_t>(base + bank->g, written));  // the next block adds from there
   }
   for (uint32_t i = written; i < s; ++i) {

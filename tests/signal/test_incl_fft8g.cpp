@@ -262,6 +262,36 @@ TEST(FftFusedPasses, MatchBuildingBlocksBitForBit) {
   }
 }
 
+// The products made as the transform reads them, with zeros after the first
+// count points, give exactly the transform of the stored products; count
+// ends on and off a row of eight points, at none and at all points.
+TEST(FftFusedPasses, ProductInputMatchesStoredProductsBitForBit) {
+  for (uint32_t points = 4; points <= 32768; points *= 4) {
+    const uint32_t n = 2 * points;
+    const std::vector<Real> s = test_noise(n, points), h = test_noise(n, points + 1);
+    const Real* sr = s.data();
+    const Real* si = s.data() + points;
+    const Real* hr = h.data();
+    const Real* hi = h.data() + points;
+    for (uint32_t count : {0u, 1u, points / 2 + 1, points / 2 + 8, points - 3, points, points + 5}) {
+      for (int sign : {+1, -1}) {
+        SCOPED_TRACE(testing::Message() << "points " << points << " count " << count << " sign " << sign);
+        std::vector<Real> stored(n, 0);
+        for (uint32_t k = 0; k < points && k < count; ++k) {
+          stored[2 * k] = sr[k] * hr[k] - si[k] * hi[k];
+          stored[2 * k + 1] = sr[k] * hi[k] + si[k] * hr[k];
+        }
+        Work work(2 * n);
+        fft_complex_inplace(n, sign, stored.data(), work.ip.data(), work.w.data());
+        std::vector<Real> made(n, Real(7));
+        Work fresh(2 * n);
+        fft_complex_from_product(n, sign, sr, si, hr, hi, count, made.data(), fresh.ip.data(), fresh.w.data());
+        ASSERT_EQ(0, std::memcmp(stored.data(), made.data(), n * sizeof(Real)));
+      }
+    }
+  }
+}
+
 // The real transform is the half-size complex one followed by the split step
 // below, done pair by pair; its vectorised form must not change a bit.
 TEST(FftFusedPasses, RealTransformMatchesScalarSplitStep) {
