@@ -491,71 +491,63 @@ SNVL_KERNEL void reverse_and_first_stage(uint32_t n, Real* a, const Real* w, int
   }
 }
 
-// The same from the points re[k] + i im[k] into a; the copy into the
+// The same from points held elsewhere: fill(first, row) writes the 8
+// interleaved points from point `first` on into row, and the copy into the
 // interleaved layout comes for free with the tile reads.
-SNVL_KERNEL void reverse_and_first_stage_split(uint32_t n, const Real* re, const Real* im, Real* a, const Real* w,
-                                               int negate) {
+template <class Fill>
+SNVL_KERNEL void reverse_and_first_stage_from(uint32_t n, Real* a, const Real* w, int negate, const Fill& fill) {
   const uint32_t bits = log2_of(n / 2);
   const uint32_t row_points = 1u << (bits - 3);
   const uint32_t middles = 1u << (bits - 6);
   const Vx sign = splat<Vx>(1, negate ? -1 : 1);
   alignas(32) Real tile[8][16];
   for (uint32_t m = 0; m < middles; ++m) {
-    for (int h = 0; h < 8; ++h) {
-      const Real* r = re + h * row_points + 8 * m;
-      const Real* i = im + h * row_points + 8 * m;
-      for (int k = 0; k < 8; ++k) {
-        tile[h][2 * k] = r[k];
-        tile[h][2 * k + 1] = i[k];
-      }
-    }
+    for (uint32_t h = 0; h < 8; ++h) fill(h * row_points + 8 * m, tile[h]);
     first_stage_of_tile<Vx>(bits, reverse_bits(m, bits - 6), tile, a, w, sign);
   }
 }
 
-// (re0, im0, re1, im1, ...) from the real and the imaginary parts of half a
-// wide vector's points each.
+// Half a wide vector's points.
+typedef Real Hx __attribute__((vector_size(sizeof(Real) * kWide / 2)));
+
+// (re0, im0, re1, im1, ...) from the real and the imaginary parts.
 template <class H>
 SNVL_KERNEL Vx interleave(const H& re, const H& im) {
   if constexpr (sizeof(H) / sizeof(Real) == 4) return __builtin_shufflevector(re, im, 0, 4, 1, 5, 2, 6, 3, 7);
   else return __builtin_shufflevector(re, im, 0, 2, 1, 3);
 }
 
-// The same from the products (sr hr - si hi) + i (sr hi + si hr) of the
-// first `count` points and zeros after them: the product and the zeros are
-// made in the tile reads, never stored whole. The products are the plain
-// loop's (no fused multiply-add), so the transform is bit-identical to that
-// of the stored products.
+// The points re[k] + i im[k].
+SNVL_KERNEL void reverse_and_first_stage_split(uint32_t n, const Real* re, const Real* im, Real* a, const Real* w,
+                                               int negate) {
+  reverse_and_first_stage_from(n, a, w, negate, [&](uint32_t first, Real* row) {
+    for (uint32_t k = 0; k < 8; k += kWide / 2)
+      store(row + 2 * k, interleave(load<Hx>(re + first + k), load<Hx>(im + first + k)));
+  });
+}
+
+// The products (sr hr - si hi) + i (sr hi + si hr) of the first `count`
+// points and zeros after them, made in the tile reads and never stored
+// whole. They are the plain loop's (no fused multiply-add), so the transform
+// is bit-identical to that of the stored products.
 SNVL_KERNEL void reverse_and_first_stage_product(uint32_t n, const Real* sr, const Real* si, const Real* hr,
                                                  const Real* hi, uint32_t count, Real* a, const Real* w, int negate) {
-  const uint32_t bits = log2_of(n / 2);
-  const uint32_t row_points = 1u << (bits - 3);
-  const uint32_t middles = 1u << (bits - 6);
-  const Vx sign = splat<Vx>(1, negate ? -1 : 1);
-  alignas(32) Real tile[8][16];
-  for (uint32_t m = 0; m < middles; ++m) {
-    for (int h = 0; h < 8; ++h) {
-      const uint32_t first = h * row_points + 8 * m;
-      const uint32_t used = first >= count ? 0 : count - first < 8 ? count - first : 8;
-      Real* row = tile[h];
-      if (used == 8) {
-        for (uint32_t k = 0; k < 8; k += kWide / 2) {  // kWide / 2 points per half vector
-          typedef Real Hx __attribute__((vector_size(sizeof(Real) * kWide / 2)));
-          const Hx a = load<Hx>(sr + first + k), b = load<Hx>(si + first + k);
-          const Hx c = load<Hx>(hr + first + k), d = load<Hx>(hi + first + k);
-          const Hx re = a * c - b * d, im = a * d + b * c;
-          store(row + 2 * k, interleave(re, im));
-        }
-      } else {
-        for (uint32_t k = 0; k < 8; ++k) {
-          const uint32_t j = first + k;
-          row[2 * k] = k < used ? sr[j] * hr[j] - si[j] * hi[j] : Real(0);
-          row[2 * k + 1] = k < used ? sr[j] * hi[j] + si[j] * hr[j] : Real(0);
-        }
+  reverse_and_first_stage_from(n, a, w, negate, [&](uint32_t first, Real* row) {
+    const uint32_t used = first >= count ? 0 : count - first < 8 ? count - first : 8;
+    if (used == 8) {
+      for (uint32_t k = 0; k < 8; k += kWide / 2) {
+        const Hx p = load<Hx>(sr + first + k), q = load<Hx>(si + first + k);
+        const Hx c = load<Hx>(hr + first + k), d = load<Hx>(hi + first + k);
+        store(row + 2 * k, interleave(p * c - q * d, p * d + q * c));
       }
+      return;
     }
-    first_stage_of_tile<Vx>(bits, reverse_bits(m, bits - 6), tile, a, w, sign);
-  }
+    for (uint32_t k = 0; k < 8; ++k) {
+      const uint32_t j = first + k;
+      row[2 * k] = k < used ? sr[j] * hr[j] - si[j] * hi[j] : Real(0);
+      row[2 * k + 1] = k < used ? sr[j] * hi[j] + si[j] * hr[j] : Real(0);
+    }
+  });
 }
 
 // Real post-processing: turns the transform of the n/2 points
@@ -578,7 +570,6 @@ SNVL_KERNEL void real_post_process(uint32_t n, Real* a, uint32_t nc, const Real*
   uint32_t j = 2;
   if (ks == 1) {
     constexpr uint32_t per = kWidePoints;
-    typedef Real Hx __attribute__((vector_size(sizeof(Real) * per)));
     const Vx flip = splat<Vx>(1, -1);
     for (; j + 2 * per <= m; j += 2 * per, kk += per) {
       const uint32_t k = n - j - 2 * (per - 1);  // lowest partner, in Reals
