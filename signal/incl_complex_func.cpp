@@ -305,6 +305,13 @@ void complex_fft(const ComplexVector* in, ComplexVector* out, uint32_t n, int in
   }
 }
 
+const Real* complex_fft_split_work(const Real* re, const Real* im, uint32_t n, int inverse) {
+  if (!is_fft_size(n)) raise_error(kInvalidSizeOrTable);
+  FftBuffers& b = take(complex_buffers, n, 2 * static_cast<size_t>(n), n, n / 2);
+  fft_complex_from_split(2 * n, inverse ? -1 : +1, re, im, b.data, b.ip, b.w);
+  return b.data;
+}
+
 void fft_filter_block_add(const RealVector* x, uint32_t start, uint32_t count, const ComplexVector* h, uint32_t n,
                           int64_t base, Real* out_re, Real* out_im, uint32_t out_count, uint32_t* written) {
   if (!is_fft_size(n) || length_of(h) < n) raise_error(kInvalidSizeOrTable);

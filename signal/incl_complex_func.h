@@ -59,6 +59,12 @@ void real_fft_segment(const RealVector* x, uint32_t start, uint32_t count, int r
 // of the first n elements of in into out (at least n elements; may be in).
 void complex_fft(const ComplexVector* in, ComplexVector* out, uint32_t n, int inverse);
 
+// complex_fft of the points re[k] + i im[k] (k < n) without its copy out: the
+// n transformed points interleaved (re, im) in the work buffer below,
+// unscaled (complex_fft's inverse has them times 1/n), valid until the next
+// transform of size n.
+const Real* complex_fft_split_work(const Real* re, const Real* im, uint32_t n, int inverse);
+
 // One block of overlap-add filtering: the n-point spectrum of x[start ...] (as
 // real_fft_segment, not reversed) times h (n points), transformed back with
 // 1/n, added into out_re[base + k] and, unless null, out_im[base + k] for

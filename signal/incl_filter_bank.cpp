@@ -44,25 +44,14 @@ void block_spectrum(const RealVector* x, int64_t start, uint32_t count, ComplexV
   real_fft_segment(stage, 0, n, 0, out, n);
 }
 
-// out[base + i] += v[i] where 0 <= base + i < count.
-void add_at(Real* out, uint32_t count, int64_t base, const Real* v, uint32_t n) {
-  const int64_t i0 = base < 0 ? -base : 0;
-  int64_t i1 = static_cast<int64_t>(count) - base;
-  if (i1 > n) i1 = n;
-  for (int64_t i = i0; i < i1; ++i) out[base + i] += v[i];
-}
-
-// out[base + l] += v[b l] where 0 <= base + l < count.
-void add_every(Real* out, uint32_t count, int64_t base, const Real* v, uint32_t n, uint32_t b) {
-  if (b == 1) {
-    add_at(out, count, base, v, n);
-    return;
-  }
+// out[base + l] += v[2 b l] * scale where 0 <= base + l < count: every b-th
+// of n interleaved points' parts, scaled as the copy out of an inverse
+// transform would scale it.
+void add_every(Real* out, uint32_t count, int64_t base, const Real* v, uint32_t n, uint32_t b, Real scale) {
   const uint32_t picked = (n + b - 1) / b;
-  for (uint32_t l = 0; l < picked; ++l) {
-    const int64_t o = base + l;
-    if (o >= 0 && o < count) out[o] += v[static_cast<uint64_t>(l) * b];
-  }
+  const int64_t l0 = base < 0 ? -base : 0;
+  const int64_t l1 = std::min<int64_t>(picked, static_cast<int64_t>(count) - base);
+  for (int64_t l = l0; l < l1; ++l) out[base + l] += v[2 * static_cast<uint64_t>(l) * b] * scale;
 }
 
 // The spectral products of the filters, as loop kernels. lane 0 assigns the
@@ -224,6 +213,7 @@ RealVector* fir_filter_decimated(const RealVector* x, const RealVector* h, int32
   const Real* __restrict si = spectrum->im->data;
   Real* __restrict fr = folded->re->data;
   Real* __restrict fi = folded->im->data;
+  const Real scale = static_cast<Real>(1) / static_cast<Real>(m);
   for (uint32_t j = 0; j < blocks; j += 2) {
     for (uint32_t lane = 0; lane < 2; ++lane) {
       if (j + lane >= blocks) break;  // an odd block out: the imaginary lane is not read
@@ -232,7 +222,7 @@ RealVector* fir_filter_decimated(const RealVector* x, const RealVector* h, int32
       for (uint32_t base = 0; base < n; base += m)
         fold_into(fr, fi, sr + base, si + base, hr + base, hi + base, m, lane == 0 && base == 0, lane);
     }
-    complex_fft(folded, folded, m, 1);
+    const Real* inverse = complex_fft_split_work(fr, fi, m, 1);
     for (uint32_t lane = 0; lane < 2 && j + lane < blocks; ++lane) {
       const int64_t start = static_cast<int64_t>(j + lane) * g - r;
       const int64_t base = (start - d) / k;
@@ -241,7 +231,7 @@ RealVector* fir_filter_decimated(const RealVector* x, const RealVector* h, int32
         std::memset(y->data + zeroed, 0, sizeof(Real) * static_cast<size_t>(reach - zeroed));
         zeroed = static_cast<uint32_t>(reach);
       }
-      add_every(y->data, count, base, lane == 0 ? fr : fi, m, b);
+      add_every(y->data, count, base, inverse + lane, m, b, scale);
     }
   }
   if (count > zeroed) std::memset(y->data + zeroed, 0, sizeof(Real) * (count - zeroed));
@@ -296,6 +286,7 @@ void fir_filter_interpolated_pieces(const RealVector* x, const RealVector* h, in
   Real* __restrict pr = product->re->data;
   Real* __restrict pi = product->im->data;
   Real* __restrict sum = window->data;
+  const Real scale = static_cast<Real>(1) / static_cast<Real>(n);
   for (uint32_t j = 0; j < blocks; j += 2) {
     for (uint32_t lane = 0; lane < 2; ++lane) {
       if (j + lane >= blocks) break;  // an odd block out: the imaginary lane is not read
@@ -310,10 +301,10 @@ void fir_filter_interpolated_pieces(const RealVector* x, const RealVector* h, in
       for (uint32_t base = 0; base < n; base += m)
         multiply_into(pr + base, pi + base, sr, si, hr + base, hi + base, m, lane);
     }
-    complex_fft(product, product, n, 1);
-    for (uint32_t i = 0; i < n; ++i) sum[i] += pr[i];
+    const Real* inverse = complex_fft_split_work(pr, pi, n, 1);
+    for (uint32_t i = 0; i < n; ++i) sum[i] += inverse[2 * i] * scale;
     if (j + 1 < blocks)
-      for (uint32_t i = 0; i < n; ++i) sum[g + i] += pi[i];
+      for (uint32_t i = 0; i < n; ++i) sum[g + i] += inverse[2 * i + 1] * scale;
     const bool last = j + 2 >= blocks;
     const uint32_t done = last ? n + g : 2 * g;
     const int64_t start = static_cast<int64_t>(j) * g - d;
