@@ -261,6 +261,12 @@ double double_from_bits(uint64_t u) {
 // so that the arithmetic runs in plain vectorisable loops without calls.
 const uint32_t kChunk = 512;
 
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+constexpr bool kLittleEndian = true;
+#else
+constexpr bool kLittleEndian = false;
+#endif
+
 int32_t le16(const uint8_t* p) { return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8))); }
 
 int32_t le24(const uint8_t* p) {
@@ -345,7 +351,11 @@ void encode_integers(const Real* in, uint32_t n, uint8_t* p, size_t stride, T sc
     limit_to_integers<T>(in + done, m, scale, lo, hi, held);
     for (uint32_t i = 0; i < m; ++i, p += stride) {
       const uint32_t u = static_cast<uint32_t>(held[i]);
-      for (uint32_t b = 0; b < Bytes; ++b) p[b] = static_cast<uint8_t>(u >> (8 * b));
+      if (kLittleEndian) {  // the low bytes in one store where the host's order is the file's
+        memcpy(p, &u, Bytes);
+      } else {
+        for (uint32_t b = 0; b < Bytes; ++b) p[b] = static_cast<uint8_t>(u >> (8 * b));
+      }
     }
   }
 }
