@@ -261,11 +261,10 @@ const Real* packed_segment_spectrum(const RealVector* x, uint32_t start, uint32_
 
 }  // namespace
 
-void real_fft_segment(const RealVector* x, uint32_t start, uint32_t count, int reverse, ComplexVector* out,
-                      uint32_t n) {
-  if (!is_fft_size(n) || length_of(out) < n) raise_error(kInvalidSizeOrTable);
-  const Real* a = packed_segment_spectrum(x, start, count, reverse, n);
+namespace {
 
+// Bins 0 .. n/2 of a packed spectrum into out.
+void unpack_lower_bins(const Real* a, ComplexVector* out, uint32_t n) {
   Real* __restrict re = out->re->data;
   Real* __restrict im = out->im->data;
   const uint32_t half = n / 2;
@@ -277,7 +276,23 @@ void real_fft_segment(const RealVector* x, uint32_t start, uint32_t count, int r
     re[k] = a[2 * k];
     im[k] = a[2 * k + 1];
   }
-  for (uint32_t k = 1; k < half; ++k) {
+}
+
+}  // namespace
+
+void real_fft_segment_half(const RealVector* x, uint32_t start, uint32_t count, ComplexVector* out, uint32_t n) {
+  if (!is_fft_size(n) || length_of(out) < n / 2 + 1) raise_error(kInvalidSizeOrTable);
+  unpack_lower_bins(packed_segment_spectrum(x, start, count, 0, n), out, n);
+}
+
+void real_fft_segment(const RealVector* x, uint32_t start, uint32_t count, int reverse, ComplexVector* out,
+                      uint32_t n) {
+  if (!is_fft_size(n) || length_of(out) < n) raise_error(kInvalidSizeOrTable);
+  const Real* a = packed_segment_spectrum(x, start, count, reverse, n);
+  unpack_lower_bins(a, out, n);
+  Real* __restrict re = out->re->data;
+  Real* __restrict im = out->im->data;
+  for (uint32_t k = 1; k < n / 2; ++k) {
     re[n - k] = a[2 * k];
     im[n - k] = -a[2 * k + 1];
   }

@@ -55,6 +55,9 @@ void complex_vector_abs_in_place(ComplexVector* z);
 // the front. out holds at least n elements.
 void real_fft_segment(const RealVector* x, uint32_t start, uint32_t count, int reverse, ComplexVector* out,
                       uint32_t n);
+// Its bins 0 .. n/2 only (not reversed), the others being their conjugates:
+// out holds at least n/2 + 1 elements.
+void real_fft_segment_half(const RealVector* x, uint32_t start, uint32_t count, ComplexVector* out, uint32_t n);
 // n-point forward (inverse = 0) or inverse scaled by 1/n (inverse = 1) transform
 // of the first n elements of in into out (at least n elements; may be in).
 void complex_fft(const ComplexVector* in, ComplexVector* out, uint32_t n, int inverse);

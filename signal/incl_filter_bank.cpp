@@ -30,18 +30,19 @@ ComplexVector* spectrum_of(const RealVector* h, uint32_t n, Real scale) {
   return spectrum;
 }
 
-// Full n-point spectrum of x[start .. start + count) with start possibly
-// negative (zeros stand before the signal).
+// Bins 0 .. n/2 of the n-point spectrum of x[start .. start + count) with
+// start possibly negative (zeros stand before the signal); the bins above are
+// their conjugates.
 void block_spectrum(const RealVector* x, int64_t start, uint32_t count, ComplexVector* out, uint32_t n,
                     RealVector* stage) {
   if (start >= 0) {
-    real_fft_segment(x, static_cast<uint32_t>(start), count, 0, out, n);
+    real_fft_segment_half(x, static_cast<uint32_t>(start), count, out, n);
     return;
   }
   const uint32_t lead = static_cast<uint32_t>(-start);
   std::memset(stage->data, 0, sizeof(Real) * n);
   for (uint32_t i = lead; i < count && i - lead < x->count; ++i) stage->data[i] = x->data[i - lead];
-  real_fft_segment(stage, 0, n, 0, out, n);
+  real_fft_segment_half(stage, 0, n, out, n);
 }
 
 // out[base + l] += v[2 b l] * scale where 0 <= base + l < count: every b-th
@@ -74,25 +75,51 @@ SNVL_WIDE_CLONES void multiply_into(Real* __restrict pr, Real* __restrict pi, co
   }
 }
 
-// Folding: the product of one stretch of bins assigned (assign), added, or
-// added times i (lane 1).
+// Folding: the product (re, im) of bin q assigned (assign), added, or added
+// times i (lane 1).
+inline __attribute__((always_inline)) void fold_one(Real* __restrict fr, Real* __restrict fi, uint32_t q, Real re,
+                                                    Real im, bool assign, uint32_t lane) {
+  if (assign) {
+    fr[q] = re;
+    fi[q] = im;
+  } else if (lane == 0) {
+    fr[q] += re;
+    fi[q] += im;
+  } else {
+    fr[q] -= im;
+    fi[q] += re;
+  }
+}
+
+// One stretch of bins at or below n/2, as the spectrum holds them.
 SNVL_WIDE_CLONES void fold_into(Real* __restrict fr, Real* __restrict fi, const Real* __restrict sr,
                                 const Real* __restrict si, const Real* __restrict hr, const Real* __restrict hi,
                                 uint32_t count, bool assign, uint32_t lane) {
+  for (uint32_t q = 0; q < count; ++q)
+    fold_one(fr, fi, q, sr[q] * hr[q] - si[q] * hi[q], sr[q] * hi[q] + si[q] * hr[q], assign, lane);
+}
+
+// One stretch of bins above n/2: bin q of the stretch is the conjugate of
+// the bin at sr[-q], si[-q] (the same values that a full spectrum holds).
+SNVL_WIDE_CLONES void fold_into_mirrored(Real* __restrict fr, Real* __restrict fi, const Real* __restrict sr,
+                                         const Real* __restrict si, const Real* __restrict hr,
+                                         const Real* __restrict hi, uint32_t count, bool assign, uint32_t lane) {
   for (uint32_t q = 0; q < count; ++q) {
-    const Real re = sr[q] * hr[q] - si[q] * hi[q];
-    const Real im = sr[q] * hi[q] + si[q] * hr[q];
-    if (assign) {
-      fr[q] = re;
-      fi[q] = im;
-    } else if (lane == 0) {
-      fr[q] += re;
-      fi[q] += im;
-    } else {
-      fr[q] -= im;
-      fi[q] += re;
-    }
+    const Real xr = sr[-static_cast<int64_t>(q)], xi = -si[-static_cast<int64_t>(q)];
+    fold_one(fr, fi, q, xr * hr[q] - xi * hi[q], xr * hi[q] + xi * hr[q], assign, lane);
   }
+}
+
+// Bins base .. base + m - 1 of a block's product folded onto fr, fi; sr, si
+// hold bins 0 .. n/2.
+void fold_bins(Real* fr, Real* fi, const Real* sr, const Real* si, const Real* hr, const Real* hi, uint32_t n,
+               uint32_t base, uint32_t m, bool assign, uint32_t lane) {
+  const uint32_t half = n / 2, end = base + m;
+  const uint32_t split = std::min(std::max(base, half + 1), end);  // the first bin above n/2
+  if (split > base) fold_into(fr, fi, sr + base, si + base, hr + base, hi + base, split - base, assign, lane);
+  if (end > split)
+    fold_into_mirrored(fr + (split - base), fi + (split - base), sr + (n - split), si + (n - split), hr + split,
+                       hi + split, end - split, assign, lane);
 }
 
 RealVector* head_of(RealVector** v, uint32_t n) {
@@ -219,8 +246,7 @@ RealVector* fir_filter_decimated(const RealVector* x, const RealVector* h, int32
       if (j + lane >= blocks) break;  // an odd block out: the imaginary lane is not read
       const int64_t start = static_cast<int64_t>(j + lane) * g - r;
       block_spectrum(x, start, g, spectrum, n, stage);
-      for (uint32_t base = 0; base < n; base += m)
-        fold_into(fr, fi, sr + base, si + base, hr + base, hi + base, m, lane == 0 && base == 0, lane);
+      for (uint32_t base = 0; base < n; base += m) fold_bins(fr, fi, sr, si, hr, hi, n, base, m, lane == 0 && base == 0, lane);
     }
     const Real* inverse = complex_fft_split_work(fr, fi, m, 1);
     for (uint32_t lane = 0; lane < 2 && j + lane < blocks; ++lane) {

@@ -136,6 +136,16 @@ TEST_F(ComplexFunc, RealFftSegmentTransformsThePaddedPiece) {
       EXPECT_EQ(out->im->data[c.n - k], -out->im->data[k]);
     }
     for (uint32_t k = c.n; k < c.n + 3; ++k) EXPECT_EQ(out->re->data[k], 0);  // nothing beyond n
+    if (!c.reverse) {  // the lower half alone, bit for bit, and nothing above it
+      ComplexVector* half = complex_vector_new(c.n + 3);
+      real_fft_segment_half(x, c.start, c.count, half, c.n);
+      for (uint32_t k = 0; k <= c.n / 2; ++k) {
+        EXPECT_EQ(half->re->data[k], out->re->data[k]) << k;
+        EXPECT_EQ(half->im->data[k], out->im->data[k]) << k;
+      }
+      for (uint32_t k = c.n / 2 + 1; k < c.n + 3; ++k) EXPECT_EQ(half->re->data[k], 0) << k;
+      complex_vector_free(half);
+    }
   }
 }
 
