@@ -356,6 +356,19 @@ Real* complex_fft_work(uint32_t n) {
 
 namespace {
 
+// out[k] += p[2 k] * scale, or (assign) out[k] = p[2 k] * scale + 0, which
+// keeps what adding into a zeroed output gives, down to a negative zero
+// turning positive: one part of interleaved points.
+SNVL_WIDE_CLONES void put_part_scaled(Real* __restrict out, const Real* __restrict p, int64_t count, Real scale,
+                                      bool assign) {
+  const Real zero = 0;
+  if (assign) {
+    for (int64_t k = 0; k < count; ++k) out[k] = p[2 * k] * scale + zero;
+  } else {
+    for (int64_t k = 0; k < count; ++k) out[k] += p[2 * k] * scale;
+  }
+}
+
 // The inverse transform in the work buffer, with 1/n, added into the outputs
 // as fft_filter_block_add describes.
 void add_inverse(const Real* __restrict p, uint32_t n, int64_t base, Real* out_re, Real* out_im, uint32_t out_count,
@@ -375,14 +388,10 @@ void add_inverse(const Real* __restrict p, uint32_t n, int64_t base, Real* out_r
     fresh = done - base < k0 ? k0 : done - base < k1 ? done - base : k1;
     if (base + k1 > done) *written = static_cast<uint32_t>(base + k1);
   }
-  // "+ zero" keeps what adding into a zeroed output gives, down to a negative
-  // zero turning positive
-  const Real zero = 0;
-  for (int64_t k = k0; k < fresh; ++k) out_re[base + k] += p[2 * k] * scale;
-  for (int64_t k = fresh; k < k1; ++k) out_re[base + k] = p[2 * k] * scale + zero;
-  if (out_im != nullptr) {
-    for (int64_t k = k0; k < fresh; ++k) out_im[base + k] += p[2 * k + 1] * scale;
-    for (int64_t k = fresh; k < k1; ++k) out_im[base + k] = p[2 * k + 1] * scale + zero;
+  for (uint32_t part = 0; part < (out_im != nullptr ? 2 : 1); ++part) {
+    Real* out = part == 0 ? out_re : out_im;
+    put_part_scaled(out + base + k0, p + 2 * k0 + part, fresh - k0, scale, false);
+    put_part_scaled(out + base + fresh, p + 2 * fresh + part, k1 - fresh, scale, true);
   }
 }
 

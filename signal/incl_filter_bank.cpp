@@ -55,6 +55,12 @@ void add_every(Real* out, uint32_t count, int64_t base, const Real* v, uint32_t 
   for (int64_t l = l0; l < l1; ++l) out[base + l] += v[2 * static_cast<uint64_t>(l) * b] * scale;
 }
 
+// sum[i] += v[2 i] * scale for i < count: one part of interleaved points,
+// scaled as the copy out of an inverse transform would scale it.
+SNVL_WIDE_CLONES void add_part_scaled(Real* __restrict sum, const Real* __restrict v, uint32_t count, Real scale) {
+  for (uint32_t i = 0; i < count; ++i) sum[i] += v[2 * i] * scale;
+}
+
 // The spectral products of the filters, as loop kernels. lane 0 assigns the
 // product, lane 1 adds it times i (the second block of a shared inverse).
 SNVL_WIDE_CLONES void multiply_into(Real* __restrict pr, Real* __restrict pi, const Real* __restrict sr,
@@ -328,9 +334,8 @@ void fir_filter_interpolated_pieces(const RealVector* x, const RealVector* h, in
         multiply_into(pr + base, pi + base, sr, si, hr + base, hi + base, m, lane);
     }
     const Real* inverse = complex_fft_split_work(pr, pi, n, 1);
-    for (uint32_t i = 0; i < n; ++i) sum[i] += inverse[2 * i] * scale;
-    if (j + 1 < blocks)
-      for (uint32_t i = 0; i < n; ++i) sum[g + i] += inverse[2 * i + 1] * scale;
+    add_part_scaled(sum, inverse, n, scale);
+    if (j + 1 < blocks) add_part_scaled(sum + g, inverse + 1, n, scale);
     const bool last = j + 2 >= blocks;
     const uint32_t done = last ? n + g : 2 * g;
     const int64_t start = static_cast<int64_t>(j) * g - d;
