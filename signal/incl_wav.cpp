@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "incl_file_replace.h"
 #include "incl_platform.h"
@@ -343,12 +344,21 @@ void limit_to_integers(const Real* in, size_t m, T scale, T lo, T hi, int32_t* h
   }
 }
 
+// The same in Real, as a wide loop kernel.
+SNVL_WIDE_CLONES void limit_real_to_integers(const Real* in, size_t m, Real scale, Real lo, Real hi, int32_t* held) {
+  limit_to_integers<Real>(in, m, scale, lo, hi, held);
+}
+
 template <typename T, uint32_t Bytes>
 void encode_integers(const Real* in, uint32_t n, uint8_t* p, size_t stride, T scale, T lo, T hi) {
   int32_t held[kChunk];
   for (uint32_t done = 0; done < n; done += kChunk) {
     const uint32_t m = n - done < kChunk ? n - done : kChunk;
-    limit_to_integers<T>(in + done, m, scale, lo, hi, held);
+    if constexpr (std::is_same<T, Real>::value) {
+      limit_real_to_integers(in + done, m, scale, lo, hi, held);
+    } else {
+      limit_to_integers<T>(in + done, m, scale, lo, hi, held);
+    }
     for (uint32_t i = 0; i < m; ++i, p += stride) {
       const uint32_t u = static_cast<uint32_t>(held[i]);
       if (kLittleEndian) {  // the low bytes in one store where the host's order is the file's
