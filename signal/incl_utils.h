@@ -9,15 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 
-// Marks a loop kernel to be compiled twice, plain and for AVX2, the copy
-// picked at load time. Neither copy contracts a multiply and an add, so both
-// give the same values.
-#if defined(__x86_64__) && defined(__GNUC__) && defined(__linux__)
-#define SNVL_WIDE_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define SNVL_WIDE_CLONES
-#endif
-
 struct RaisedError {
   uint32_t code;  // 999 stands for a raised 0
 };
