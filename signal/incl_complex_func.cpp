@@ -5,6 +5,7 @@
 #include <new>
 
 #include "incl_fft8g.h"
+#include "incl_kernel_path.h"
 #include "incl_platform.h"
 #include "incl_utils.h"
 
@@ -359,8 +360,8 @@ namespace {
 // out[k] += p[2 k] * scale, or (assign) out[k] = p[2 k] * scale + 0, which
 // keeps what adding into a zeroed output gives, down to a negative zero
 // turning positive: one part of interleaved points.
-SNVL_WIDE_CLONES void put_part_scaled(Real* __restrict out, const Real* __restrict p, int64_t count, Real scale,
-                                      bool assign) {
+SNVL_KERNEL void put_part_scaled(Real* __restrict out, const Real* __restrict p, int64_t count, Real scale,
+                                 bool assign) {
   const Real zero = 0;
   if (assign) {
     for (int64_t k = 0; k < count; ++k) out[k] = p[2 * k] * scale + zero;
@@ -390,8 +391,8 @@ void add_inverse(const Real* __restrict p, uint32_t n, int64_t base, Real* out_r
   }
   for (uint32_t part = 0; part < (out_im != nullptr ? 2 : 1); ++part) {
     Real* out = part == 0 ? out_re : out_im;
-    put_part_scaled(out + base + k0, p + 2 * k0 + part, fresh - k0, scale, false);
-    put_part_scaled(out + base + fresh, p + 2 * fresh + part, k1 - fresh, scale, true);
+    run_kernel<put_part_scaled>(out + base + k0, p + 2 * k0 + part, fresh - k0, scale, false);
+    run_kernel<put_part_scaled>(out + base + fresh, p + 2 * fresh + part, k1 - fresh, scale, true);
   }
 }
 

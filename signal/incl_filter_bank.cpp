@@ -5,8 +5,8 @@
 #include <new>
 
 #include "incl_dsp.h"
+#include "incl_kernel_path.h"
 #include "incl_utils.h"
-
 
 namespace {
 
@@ -57,13 +57,13 @@ void add_every(Real* out, uint32_t count, int64_t base, const Real* v, uint32_t 
 
 // sum[i] += v[2 i] * scale for i < count: one part of interleaved points,
 // scaled as the copy out of an inverse transform would scale it.
-SNVL_WIDE_CLONES void add_part_scaled(Real* __restrict sum, const Real* __restrict v, uint32_t count, Real scale) {
+SNVL_KERNEL void add_part_scaled(Real* __restrict sum, const Real* __restrict v, uint32_t count, Real scale) {
   for (uint32_t i = 0; i < count; ++i) sum[i] += v[2 * i] * scale;
 }
 
 // The spectral products of the filters, as loop kernels. lane 0 assigns the
 // product, lane 1 adds it times i (the second block of a shared inverse).
-SNVL_WIDE_CLONES void multiply_into(Real* __restrict pr, Real* __restrict pi, const Real* __restrict sr,
+SNVL_KERNEL void multiply_into(Real* __restrict pr, Real* __restrict pi, const Real* __restrict sr,
                                     const Real* __restrict si, const Real* __restrict hr, const Real* __restrict hi,
                                     uint32_t count, uint32_t lane) {
   if (lane == 0) {
@@ -83,8 +83,8 @@ SNVL_WIDE_CLONES void multiply_into(Real* __restrict pr, Real* __restrict pi, co
 
 // Folding: the product (re, im) of bin q assigned (assign), added, or added
 // times i (lane 1).
-inline __attribute__((always_inline)) void fold_one(Real* __restrict fr, Real* __restrict fi, uint32_t q, Real re,
-                                                    Real im, bool assign, uint32_t lane) {
+SNVL_KERNEL void fold_one(Real* __restrict fr, Real* __restrict fi, uint32_t q, Real re, Real im, bool assign,
+                          uint32_t lane) {
   if (assign) {
     fr[q] = re;
     fi[q] = im;
@@ -98,7 +98,7 @@ inline __attribute__((always_inline)) void fold_one(Real* __restrict fr, Real* _
 }
 
 // One stretch of bins at or below n/2, as the spectrum holds them.
-SNVL_WIDE_CLONES void fold_into(Real* __restrict fr, Real* __restrict fi, const Real* __restrict sr,
+SNVL_KERNEL void fold_into(Real* __restrict fr, Real* __restrict fi, const Real* __restrict sr,
                                 const Real* __restrict si, const Real* __restrict hr, const Real* __restrict hi,
                                 uint32_t count, bool assign, uint32_t lane) {
   for (uint32_t q = 0; q < count; ++q)
@@ -107,9 +107,9 @@ SNVL_WIDE_CLONES void fold_into(Real* __restrict fr, Real* __restrict fi, const 
 
 // One stretch of bins above n/2: bin q of the stretch is the conjugate of
 // the bin at sr[-q], si[-q] (the same values that a full spectrum holds).
-SNVL_WIDE_CLONES void fold_into_mirrored(Real* __restrict fr, Real* __restrict fi, const Real* __restrict sr,
-                                         const Real* __restrict si, const Real* __restrict hr,
-                                         const Real* __restrict hi, uint32_t count, bool assign, uint32_t lane) {
+SNVL_KERNEL void fold_into_mirrored(Real* __restrict fr, Real* __restrict fi, const Real* __restrict sr,
+                                    const Real* __restrict si, const Real* __restrict hr, const Real* __restrict hi,
+                                    uint32_t count, bool assign, uint32_t lane) {
   for (uint32_t q = 0; q < count; ++q) {
     const Real xr = sr[-static_cast<int64_t>(q)], xi = -si[-static_cast<int64_t>(q)];
     fold_one(fr, fi, q, xr * hr[q] - xi * hi[q], xr * hi[q] + xi * hr[q], assign, lane);
@@ -122,10 +122,10 @@ void fold_bins(Real* fr, Real* fi, const Real* sr, const Real* si, const Real* h
                uint32_t base, uint32_t m, bool assign, uint32_t lane) {
   const uint32_t half = n / 2, end = base + m;
   const uint32_t split = std::min(std::max(base, half + 1), end);  // the first bin above n/2
-  if (split > base) fold_into(fr, fi, sr + base, si + base, hr + base, hi + base, split - base, assign, lane);
+  if (split > base) run_kernel<fold_into>(fr, fi, sr + base, si + base, hr + base, hi + base, split - base, assign, lane);
   if (end > split)
-    fold_into_mirrored(fr + (split - base), fi + (split - base), sr + (n - split), si + (n - split), hr + split,
-                       hi + split, end - split, assign, lane);
+    run_kernel<fold_into_mirrored>(fr + (split - base), fi + (split - base), sr + (n - split), si + (n - split),
+                                   hr + split, hi + split, end - split, assign, lane);
 }
 
 RealVector* head_of(RealVector** v, uint32_t n) {
@@ -252,7 +252,8 @@ RealVector* fir_filter_decimated(const RealVector* x, const RealVector* h, int32
       if (j + lane >= blocks) break;  // an odd block out: the imaginary lane is not read
       const int64_t start = static_cast<int64_t>(j + lane) * g - r;
       block_spectrum(x, start, g, spectrum, n, stage);
-      for (uint32_t base = 0; base < n; base += m) fold_bins(fr, fi, sr, si, hr, hi, n, base, m, lane == 0 && base == 0, lane);
+      for (uint32_t base = 0; base < n; base += m)
+        fold_bins(fr, fi, sr, si, hr, hi, n, base, m, lane == 0 && base == 0, lane);
     }
     const Real* inverse = complex_fft_split_work(fr, fi, m, 1);
     for (uint32_t lane = 0; lane < 2 && j + lane < blocks; ++lane) {
@@ -331,11 +332,11 @@ void fir_filter_interpolated_pieces(const RealVector* x, const RealVector* h, in
         real_fft_segment(stage, 0, m, 0, spectrum, m);
       }
       for (uint32_t base = 0; base < n; base += m)
-        multiply_into(pr + base, pi + base, sr, si, hr + base, hi + base, m, lane);
+        run_kernel<multiply_into>(pr + base, pi + base, sr, si, hr + base, hi + base, m, lane);
     }
     const Real* inverse = complex_fft_split_work(pr, pi, n, 1);
-    add_part_scaled(sum, inverse, n, scale);
-    if (j + 1 < blocks) add_part_scaled(sum + g, inverse + 1, n, scale);
+    run_kernel<add_part_scaled>(sum, inverse, n, scale);
+    if (j + 1 < blocks) run_kernel<add_part_scaled>(sum + g, inverse + 1, n, scale);
     const bool last = j + 2 >= blocks;
     const uint32_t done = last ? n + g : 2 * g;
     const int64_t start = static_cast<int64_t>(j) * g - d;

@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "incl_file_replace.h"
+#include "incl_kernel_path.h"
 #include "incl_platform.h"
 #include "incl_sound_file.h"
 #include "incl_utils.h"
@@ -268,20 +269,6 @@ constexpr bool kLittleEndian = true;
 constexpr bool kLittleEndian = false;
 #endif
 
-int32_t le16(const uint8_t* p) { return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8))); }
-
-int32_t le24(const uint8_t* p) {
-  // The top byte goes to bits 24..31, and the arithmetic shift extends its sign.
-  const uint32_t u = (static_cast<uint32_t>(p[0]) << 8) | (static_cast<uint32_t>(p[1]) << 16) |
-                     (static_cast<uint32_t>(p[2]) << 24);
-  return static_cast<int32_t>(u) >> 8;
-}
-
-int32_t le32(const uint8_t* p) {
-  return static_cast<int32_t>(p[0] | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-                              (static_cast<uint32_t>(p[3]) << 24));
-}
-
 // Integer samples scaled by a power of two: in Real the product is exact and
 // a single-precision Real rounds the integer once, as the division in double
 // followed by the narrowing would.
@@ -300,9 +287,9 @@ void decode_samples(SampleKind kind, const uint8_t* p, size_t stride, uint32_t n
     case KIND_U8:
       for (uint32_t i = 0; i < n; ++i, p += stride) out[i] = static_cast<Real>(p[0]) * Real(0x1p-7) - Real(1);
       break;
-    case KIND_S16: decode_integers<le16>(p, stride, n, Real(0x1p-15), out); break;
-    case KIND_S24: decode_integers<le24>(p, stride, n, Real(0x1p-23), out); break;
-    case KIND_S32: decode_integers<le32>(p, stride, n, Real(0x1p-31), out); break;
+    case KIND_S16: decode_integers<read_int16>(p, stride, n, Real(0x1p-15), out); break;
+    case KIND_S24: decode_integers<read_int24>(p, stride, n, Real(0x1p-23), out); break;
+    case KIND_S32: decode_integers<read_int32>(p, stride, n, Real(0x1p-31), out); break;
     case KIND_F32:
       for (uint32_t i = 0; i < n; ++i, p += stride) out[i] = static_cast<Real>(float_from_bits(read_u32(p)));
       break;
@@ -345,7 +332,7 @@ void limit_to_integers(const Real* in, size_t m, T scale, T lo, T hi, int32_t* h
 }
 
 // The same in Real, as a wide loop kernel.
-SNVL_WIDE_CLONES void limit_real_to_integers(const Real* in, size_t m, Real scale, Real lo, Real hi, int32_t* held) {
+SNVL_KERNEL void limit_real_to_integers(const Real* in, size_t m, Real scale, Real lo, Real hi, int32_t* held) {
   limit_to_integers<Real>(in, m, scale, lo, hi, held);
 }
 
@@ -355,7 +342,7 @@ void encode_integers(const Real* in, uint32_t n, uint8_t* p, size_t stride, T sc
   for (uint32_t done = 0; done < n; done += kChunk) {
     const uint32_t m = n - done < kChunk ? n - done : kChunk;
     if constexpr (std::is_same<T, Real>::value) {
-      limit_real_to_integers(in + done, m, scale, lo, hi, held);
+      run_kernel<limit_real_to_integers>(in + done, m, scale, lo, hi, held);
     } else {
       limit_to_integers<T>(in + done, m, scale, lo, hi, held);
     }
