@@ -41,7 +41,7 @@ int32_t round_half_away(double x);
 double floor_mod(double a, double b);  // result has the sign of b
 
 // Little-endian readers, inline so that the loops over samples that call them vectorise.
-inline uint32_t read_le16(const uint8_t* p) { return p[0] + 256u * p[1]; }
+inline uint32_t read_le16(const uint8_t* p) { return p[0] | (static_cast<uint32_t>(p[1]) << 8); }  // one 16-bit load
 inline uint32_t read_u32(const uint8_t* p) {
   return p[0] | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
          (static_cast<uint32_t>(p[3]) << 24);
