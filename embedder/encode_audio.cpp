@@ -18,6 +18,7 @@
 #include "incl_complex_func.h"
 #include "incl_config.h"
 #include "incl_dsp.h"
+#include "incl_held_vector.h"
 #include "incl_int_func.h"
 #include "incl_mode_layout.h"
 #include "incl_platform.h"
@@ -47,6 +48,12 @@ ErrorCode status_to_error(WavStatus status) {
     default: return kUnexpectedError;
   }
 }
+
+void release_split(BandSplit** split) {
+  band_split_free(*split);
+  *split = nullptr;
+}
+using HeldBandSplit = Held<BandSplit, release_split>;
 
 void say(const char* text) {
   if (!settings.silent) print_flush(text);
@@ -88,21 +95,22 @@ Geometry plan_geometry(const RatePlan& row, uint32_t samples) {
 // covers it; there the band stays as cut, so the start and the end of the
 // audio keep their sound.
 struct Coverage {
-  RealVector* window;
+  const RealVector* window;
   uint64_t first, fade, last_fade;  // block 0 starts, fade width, the last block fades out
-  uint32_t U;
+  uint32_t block_length;
   Real at(uint64_t i) const {
     if (i < first) return 0;
     if (i < first + fade) return window->data[i - first];
     if (i < last_fade) return 1;
-    if (i < last_fade + fade) return window->data[U + (i - last_fade)];
+    if (i < last_fade + fade) return window->data[block_length + (i - last_fade)];
     return 0;
   }
 };
 
-Coverage coverage_of(const Geometry& g) {
+// window: the blocks' crossfade window (crossfade_window of the block and fade lengths).
+Coverage coverage_of(const Geometry& g, const RealVector* window) {
   const BlockLengths& s = g.samples();
-  return Coverage{crossfade_window(s.block, s.fade), s.shift, 2 * static_cast<uint64_t>(s.fade),
+  return Coverage{window, s.shift, 2 * static_cast<uint64_t>(s.fade),
                   s.shift + static_cast<uint64_t>(g.blocks.count) * s.block, s.block};
 }
 
@@ -160,41 +168,42 @@ RealVector* watermark_change(const RealVector* x, const Geometry& g, const BandB
   const uint32_t* edges = settings.band_edges;
   const ModeLayout& layout = mode_layout(settings.high_capacity);
   const uint32_t modulated = layout.band_count - 1;  // bands 1 and up
-  BandSplit* split = band_split_new(x, static_cast<int32_t>(g.processing_rate));
-  Coverage cover = coverage_of(g);
+  const HeldBandSplit split(band_split_new(x, static_cast<int32_t>(g.processing_rate)));
+  const HeldRealVector window(crossfade_window(g.samples().block, g.samples().fade));
+  const Coverage cover = coverage_of(g, window.get());
   say("0% ");
   if (layout.embed_before_reference) say(layout.embed_before_reference);
   const uint32_t n = x->count;
   EnvelopeBuilder reference_envelope(n, g);
-  complex_vector_free(band_split_band(split, static_cast<int32_t>(edges[0]), static_cast<int32_t>(edges[1]),
+  complex_vector_free(band_split_band(split.get(), static_cast<int32_t>(edges[0]), static_cast<int32_t>(edges[1]),
                                       reference_envelope.sink()));
   say(layout.embed_after_reference);
-  RealVector* env_below = reference_envelope.envelope;  // of the band below, as it now stands
+  HeldRealVector env_below(reference_envelope.envelope);  // of the band below, as it now stands
 
-  RealVector* change = real_vector_new_unset(n);  // the first band assigns every sample
+  HeldRealVector change(real_vector_new_unset(n));  // the first band assigns every sample
   for (uint32_t b = 0; b < modulated; ++b) {
     EnvelopeBuilder envelope(n, g);
-    ComplexVector* band = band_split_band(split, static_cast<int32_t>(edges[b + 1]),
-                                          static_cast<int32_t>(edges[b + 2]), envelope.sink());
-    RealVector* env_this = envelope.envelope;
-    const std::vector<int32_t> shift = choose_block_shifts(env_below, env_this, band_bits_of_band(bits, b), g.blocks);
-    real_vector_free(&env_below);
-    real_vector_free(&env_this);
+    const HeldComplexVector band(band_split_band(split.get(), static_cast<int32_t>(edges[b + 1]),
+                                                 static_cast<int32_t>(edges[b + 2]), envelope.sink()));
+    std::vector<int32_t> shift;
+    {
+      // Both envelopes go before the next one is made.
+      const HeldRealVector env_this(envelope.envelope);
+      shift = choose_block_shifts(env_below.get(), env_this.get(), band_bits_of_band(bits, b), g.blocks);
+      env_below.reset();
+    }
     const bool below_next = b + 1 < modulated;
     EnvelopeBuilder modified(below_next ? n : 0, g);
-    overlap_add_blocks(band, shift, g.blocks.geometry, [&](uint32_t first, const Real* re, const Real* im, uint32_t count) {
-      add_band_change(change->data, re, band->re->data, first, count, cover, b == 0);
-      if (below_next) modified.take(first, re, im, count);
-    });
-    env_below = modified.envelope;
-    if (!below_next) real_vector_free(&env_below);
-    complex_vector_free(band);
+    env_below.reset(modified.envelope);
+    overlap_add_blocks(band.get(), shift, g.blocks.geometry,
+                       [&](uint32_t first, const Real* re, const Real* im, uint32_t count) {
+                         add_band_change(change->data, re, band->re->data, first, count, cover, b == 0);
+                         if (below_next) modified.take(first, re, im, count);
+                       });
     if (const char* word = layout.embed_after_band[b]) say(word);
   }
-  real_vector_free(&cover.window);
-  band_split_free(split);
   say("100%\n");
-  return change;
+  return change.take();
 }
 
 // Whether a sample from 'from' on is at or beyond full scale. A NaN first

@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "incl_utils.h"
+#include "kernel_paths.h"
 #include "test_random.h"
 
 namespace {
 
 using EmbedBand = ::testing::Test;
+class LagProfile : public OnKernelPath {};
 
 // Z blocks of length U, largest shift A and fade L (in samples), envelopes at step k.
 BlockPlan blocks_of(uint32_t U, uint32_t A, uint32_t L, uint32_t k, uint32_t Z, uint32_t m = 0, uint32_t h = 0) {
@@ -24,6 +26,8 @@ int32_t lag_of(std::vector<Real> profile, int want_maximum) {
 }
 
 }  // namespace
+
+SNVL_ON_BOTH_KERNEL_PATHS(LagProfile);
 
 TEST_F(EmbedBand, CrossfadeWindowShapeAndOverlap) {
   RealVector* w = crossfade_window(10, 2);
@@ -150,7 +154,7 @@ TEST_F(EmbedBand, BitZeroSeeksTheMinimumAndInputsStayUnchanged) {
   complex_vector_free(out);
 }
 
-TEST_F(EmbedBand, LagProfileSumsEveryLagExactlyInOrder) {
+TEST_P(LagProfile, SumsEveryLagExactlyInOrder) {
   // Lag counts around the kernel's groups of 8 and 48 lags, and beyond them.
   struct Case {
     int64_t terms, lags;

@@ -2,6 +2,7 @@
 #include "incl_complex_func.h"
 #include "incl_config.h"
 #include "incl_int_func.h"
+#include "incl_kernel_path.h"
 #include "incl_real_func.h"
 #include "process_state.h"
 
@@ -10,4 +11,5 @@ void reset_process_state() {
   real_vector_registry_reset();
   int_vector_registry_reset();
   fft_work_buffers_reset();
+  kernel_path_reset();
 }
