@@ -91,7 +91,8 @@ struct StretchedSymbol {
 
 StretchedSymbol stretched_symbol(uint32_t length, uint32_t lag_range, uint32_t margin, int64_t d) {
   const double unstretched = length;
-  return {static_cast<int64_t>(length) + d, static_cast<int64_t>(lag_range) + std::lround(d * (lag_range / unstretched)),
+  return {static_cast<int64_t>(length) + d,
+          static_cast<int64_t>(lag_range) + std::lround(d * (lag_range / unstretched)),
           static_cast<int64_t>(margin) + std::lround(d * (margin / unstretched))};
 }
 

@@ -188,8 +188,7 @@ int32_t choose_block_lag(Real* score, uint32_t u, int want_maximum) {
   return static_cast<int32_t>(position) - static_cast<int32_t>(u);
 }
 
-RealVector* crossfade_window(uint32_t block_length, uint32_t fade_length) {
-  const uint32_t fade = fade_length;
+RealVector* crossfade_window(uint32_t block_length, uint32_t fade) {
   RealVector* w = real_vector_new(block_length + 2 * fade);
   const Real top = static_cast<Real>(2.0 * fade * fade - 1.0);
   // f: 0, j^2 for j = 1..fade, then 2 fade^2 - (fade - j)^2 for j = 1..fade - 1
@@ -211,7 +210,8 @@ std::vector<int32_t> choose_block_shifts(const RealVector* env_ref, const RealVe
 
   std::vector<int32_t> shift = table<int32_t>(blocks.count, 0);
   const int64_t first = blocks.skipped_first;
-  const int64_t end = static_cast<int64_t>(blocks.count) - blocks.skipped_last - 1;  // the last unskipped block is never searched
+  // the last unskipped block is never searched
+  const int64_t end = static_cast<int64_t>(blocks.count) - blocks.skipped_last - 1;
   if (first >= end || g - 4 * o < 2 || u <= 0) return shift;
 
   RealVector* taper = hann_window(static_cast<uint32_t>(g - 4 * o));
@@ -303,9 +303,10 @@ ComplexVector* embed_band(const ComplexVector* band, const RealVector* env_ref, 
                           const IntVector* bits, const BlockPlan& blocks) {
   const std::vector<int32_t> shift = choose_block_shifts(env_ref, env_this, bits, blocks);
   ComplexVector* out = complex_vector_new_unset(band->re->count);  // the pieces cover every sample
-  overlap_add_blocks(band, shift, blocks.geometry, [out](uint32_t first, const Real* re, const Real* im, uint32_t count) {
+  const auto copy_out = [out](uint32_t first, const Real* re, const Real* im, uint32_t count) {
     std::copy(re, re + count, out->re->data + first);
     std::copy(im, im + count, out->im->data + first);
-  });
+  };
+  overlap_add_blocks(band, shift, blocks.geometry, copy_out);
   return out;
 }

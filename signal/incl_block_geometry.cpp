@@ -26,7 +26,8 @@ BlockGeometry block_geometry_of(BlockLengths samples, uint32_t envelope_step) {
 }
 
 BlockGeometry block_geometry_compute(uint32_t processing_rate, uint32_t envelope_step) {
-  const double ratio = static_cast<Real>(static_cast<Real>(processing_rate) / static_cast<Real>(settings.reference_rate));
+  const Real rate = static_cast<Real>(processing_rate), reference = static_cast<Real>(settings.reference_rate);
+  const double ratio = static_cast<Real>(rate / reference);
   const BlockLengths samples{scaled(settings.block_length_base, settings.density, ratio),
                              scaled(settings.max_shift_base, settings.aggressiveness, ratio),
                              scaled(settings.fade_length_base, settings.density, ratio)};
