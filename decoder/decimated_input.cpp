@@ -60,7 +60,7 @@ std::vector<uint8_t> byte_buffer(uint64_t size) {
   try {
     return std::vector<uint8_t>(size);
   } catch (const std::bad_alloc&) {
-    raise_error(1);
+    raise_error(kOutOfMemory);
   }
 }
 

@@ -24,7 +24,7 @@ struct DecimatedInput {
 
 // Reads the WAV file at path into input (which must be empty). Returns the
 // status of the WAV reader; on failure input holds nothing. Without a plan
-// for the file's rate only the format is taken. Out of memory raises 1.
+// for the file's rate only the format is taken. Out of memory raises kOutOfMemory.
 WavStatus decimated_input_read(const char* path, DecimatedInput* input);
 double decimated_input_duration(const DecimatedInput* input);  // seconds at the file's rate
 // What reading holds at most beside the channels, for frames of frame_bytes.

@@ -65,7 +65,7 @@ bool analyse_channels(const DecimatedInput* input, uint64_t first, uint32_t samp
 
 void analyse_whole(const DecimatedInput* input, const DecodeGeometry* geometry) {
   const double copies = copies_in(input->length);
-  if (std::trunc(copies) < kMinCopies) raise_error(7);
+  if (std::trunc(copies) < kMinCopies) raise_error(kAudioTooShort);
   if (!settings.silent) {
     const int64_t rounded = round_half_up(copies);
     if (rounded > 100) {
@@ -85,13 +85,13 @@ void analyse_whole(const DecimatedInput* input, const DecodeGeometry* geometry) 
 }
 
 void analyse_slices(const DecimatedInput* input, const DecodeGeometry* geometry) {
-  if (!(settings.slice_length >= 0) || settings.slice_step < 0) raise_error(28);
-  if (settings.slice_length < kMinSliceSeconds) raise_error(7);
+  if (!(settings.slice_length >= 0) || settings.slice_step < 0) raise_error(kBadSliceParameter);
+  if (settings.slice_length < kMinSliceSeconds) raise_error(kAudioTooShort);
   const uint32_t rate = geometry->processing_rate;
   const double slice_samples = std::trunc(settings.slice_length * rate);
   const double step_samples = std::trunc(settings.slice_step * rate);
   // A step below one sample would analyse the same slice forever.
-  if (!(step_samples >= 1)) raise_error(28);
+  if (!(step_samples >= 1)) raise_error(kBadSliceParameter);
   const uint32_t saved_budget = settings.sync_candidate_budget;
   const double full_length = input->length;
 
@@ -102,7 +102,7 @@ void analyse_slices(const DecimatedInput* input, const DecodeGeometry* geometry)
   for (uint64_t q = 0;; ++q) {
     const double start = q == 0 ? 0 : q * step_samples;
     if (std::floor((full_length - start) / rate + 0.5) < kMinSliceSeconds || start + slice_samples > full_length) {
-      if (q == 0) raise_error(29);
+      if (q == 0) raise_error(kSliceTooShort);
       break;
     }
     const uint64_t first = static_cast<uint64_t>(start);
@@ -114,7 +114,7 @@ void analyse_slices(const DecimatedInput* input, const DecodeGeometry* geometry)
     if (std::trunc(copies_in(count)) < kMinCopies) {
       if (q == 0) {
         print_flush("\n");
-        raise_error(29);
+        raise_error(kSliceTooShort);
       }
       break;
     }
@@ -145,9 +145,9 @@ void decode_audio() {
   DecimatedInput input{};
   read_input_audio(input_path, &input);
   return_freed_memory();  // what reading held, so that the analysis peaks no higher than before
-  if (settings.high_capacity && input.sample_rate <= 15999) raise_error(13);
-  if (!rate_plan_accepts(input.sample_rate)) raise_error(8);
-  if (round_half_up(decimated_input_duration(&input)) <= 2) raise_error(7);
+  if (settings.high_capacity && input.sample_rate <= 15999) raise_error(kHighCapacityRateTooLowToDecode);
+  if (!rate_plan_accepts(input.sample_rate)) raise_error(kUnsupportedSampleRate);
+  if (round_half_up(decimated_input_duration(&input)) <= 2) raise_error(kAudioTooShort);
 
   const RatePlan* plan = input.plan;
   const DecodeGeometry geometry = decode_geometry_compute(plan->processing_rate, plan->decimation,

@@ -1,8 +1,10 @@
 // The decoder run: reads input_path (converting it through FFmpeg when it is
 // not a WAV file), brings it to the processing rate and analyses the whole
 // audio, or slice by slice, channel by channel, for a payload of payload_bytes
-// bytes. Leaves the outcome in result_hex and result_percent; raises 2, 5, 6,
-// 7, 8, 13, 28, 29 or 1.
+// bytes. Leaves the outcome in result_hex and result_percent; raises
+// kInputUnreadable, kConversionFailed, kConvertedFileUnreadable, kAudioTooShort,
+// kUnsupportedSampleRate, kHighCapacityRateTooLowToDecode, kBadSliceParameter,
+// kSliceTooShort, kSameSourceAndTarget, kTemporaryFileExists or kOutOfMemory.
 #pragma once
 
 #include <cstdint>

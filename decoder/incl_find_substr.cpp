@@ -139,7 +139,7 @@ void list_base_changes(uint32_t b) {
       }
     }
   } catch (const std::bad_alloc&) {
-    raise_error(1);
+    raise_error(kOutOfMemory);
   }
   size_t keep = std::min<size_t>(change_scratch.size(), kMaxPoolRows);
   std::nth_element(change_scratch.begin(), change_scratch.begin() + keep - (keep > 0), change_scratch.end());
@@ -316,7 +316,7 @@ void fill_rows(const IntVector* stream, uint32_t w, const RealVector* confidence
     try {
       row_confidence.assign(static_cast<size_t>(rows) * w, 0.0f);
     } catch (const std::bad_alloc&) {
-      raise_error(1);
+      raise_error(kOutOfMemory);
     }
     for (uint64_t t = 0; t < used; t++) row_confidence[t] = static_cast<float>(confidences->data[t]);
   }
@@ -417,7 +417,7 @@ void payload_search(const IntVector* stream, uint32_t code_word_bits, uint32_t p
     for (uint32_t j = 0; j < pool; j++) scores[j] = agreement_of_matches(pool_matches[j]);
     order = rank_pool(scores);
   } catch (const std::bad_alloc&) {
-    raise_error(1);
+    raise_error(kOutOfMemory);
   }
 
   for (uint32_t s = 0; s < pool && s < rows; s++) {

@@ -38,8 +38,9 @@ bool created(const std::string& name, bool* taken) {
 std::string new_temporary_file(const char* input) {
   bool taken = false;
   if (settings.tmp_file != kDefaultTmpFile) {
-    if (std::strcmp(settings.tmp_file, input) == 0 || same_existing_file(settings.tmp_file, input)) raise_error(22);
-    if (!created(settings.tmp_file, &taken)) raise_error(taken ? kTemporaryFileExists : 5);
+    if (std::strcmp(settings.tmp_file, input) == 0 || same_existing_file(settings.tmp_file, input))
+      raise_error(kSameSourceAndTarget);
+    if (!created(settings.tmp_file, &taken)) raise_error(taken ? kTemporaryFileExists : kConversionFailed);
     return settings.tmp_file;
   }
   const std::string stem(kDefaultTmpFile, std::strlen(kDefaultTmpFile) - 4);  // without ".wav"
@@ -48,7 +49,7 @@ std::string new_temporary_file(const char* input) {
     if (created(name, &taken)) return name;
     if (!taken) break;
   }
-  raise_error(5);
+  raise_error(kConversionFailed);
 }
 
 void convert_with_ffmpeg(const char* path, DecimatedInput* input) {
@@ -68,10 +69,10 @@ void convert_with_ffmpeg(const char* path, DecimatedInput* input) {
   if (!settings.silent) std::printf("******\n\n");
   if (status != 0) {
     forget_on_termination(tmp.c_str());  // left as it is after a failed conversion
-    raise_error(5);
+    raise_error(kConversionFailed);
   }
 
-  WavStatus read_status = 0;
+  WavStatus read_status = WAV_OK;
   try {
     check_decoder_memory(tmp.c_str());
     read_status = decimated_input_read(tmp.c_str(), input);
@@ -82,21 +83,21 @@ void convert_with_ffmpeg(const char* path, DecimatedInput* input) {
   }
   std::remove(tmp.c_str());
   forget_on_termination(tmp.c_str());
-  if (read_status != 0) raise_error(6);
+  if (read_status != WAV_OK) raise_error(kConvertedFileUnreadable);
 }
 
 }  // namespace
 
 void read_input_audio(const char* path, DecimatedInput* input) {
   FILE* probe = std::fopen(path, "rb");
-  if (!probe) raise_error(2);
+  if (!probe) raise_error(kInputUnreadable);
   std::fclose(probe);
 
   print_info(format("Reading input file '%s'... ", path));
   check_decoder_memory(path);
   const WavStatus status = decimated_input_read(path, input);
-  if (status == WAV_CANNOT_OPEN) raise_error(2);
-  if (status != 0) convert_with_ffmpeg(path, input);
+  if (status == WAV_CANNOT_OPEN) raise_error(kInputUnreadable);
+  if (status != WAV_OK) convert_with_ffmpeg(path, input);
 
   if (!settings.silent) {
     std::printf("Done [%u Hz, %u bit, %u chan, %d sec]\n", input->sample_rate, input->bits_per_sample,

@@ -39,34 +39,35 @@ void take_positional(const char* argument, unsigned* count) {
       break;
     case 1:
       payload_bytes = read_payload_size(argument);
-      if (payload_bytes == 0) raise_error(15);
+      if (payload_bytes == 0) raise_error(kPayloadSizeMissing);
       break;
     default:
-      raise_error(3);
+      raise_error(kUnrecognizedParameter);
   }
 }
 
 void check_settings() {
   const Settings& s = settings;
   const uint32_t size = static_cast<uint32_t>(payload_bytes);  // a negative size counts as huge
-  if (size == 0 || size > s.max_payload_bytes) raise_error(16);
-  if (!in_closed_range(s.time_stretch, s.time_stretch_min, s.time_stretch_max)) raise_error(17);
-  if (!in_closed_range(s.aggressiveness, s.aggressiveness_min, s.aggressiveness_max)) raise_error(18);
-  if (!in_closed_range(s.density, s.density_min, s.density_max)) raise_error(19);
-  if (!s.tmp_file || s.tmp_file[0] == '\0') raise_error(20);
+  if (size == 0 || size > s.max_payload_bytes) raise_error(kPayloadSizeOutOfRange);
+  if (!in_closed_range(s.time_stretch, s.time_stretch_min, s.time_stretch_max)) raise_error(kTimeStretchOutOfRange);
+  if (!in_closed_range(s.aggressiveness, s.aggressiveness_min, s.aggressiveness_max))
+    raise_error(kAggressivenessOutOfRange);
+  if (!in_closed_range(s.density, s.density_min, s.density_max)) raise_error(kDensityOutOfRange);
+  if (!s.tmp_file || s.tmp_file[0] == '\0') raise_error(kEmptyTemporaryFileName);
 }
 
 void run(int argc, char** argv) {
   if (argc < 3) {
     print_splash(kModeDecoder);
-    print_usage(kModeDecoder);  // raises 0
+    print_usage(kModeDecoder);  // raises kNormalEnd
   }
   unsigned positional = 0;
   for (int i = 1; i < argc; ++i) {
     const char* argument = argv[i];
     if (argument[0] == '-') {
-      if (is_help_switch(argument)) print_usage(kModeDecoder);  // raises 0
-      if (!settings_parse_option(argument, kSwitchSetDecoder)) raise_error(3);
+      if (is_help_switch(argument)) print_usage(kModeDecoder);  // raises kNormalEnd
+      if (!settings_parse_option(argument, kSwitchSetDecoder)) raise_error(kUnrecognizedParameter);
     } else {
       take_positional(argument, &positional);
     }

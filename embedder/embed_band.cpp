@@ -20,7 +20,7 @@ std::vector<T> table(size_t n, T fill = T()) {
   try {
     return std::vector<T>(n, fill);
   } catch (const std::bad_alloc&) {
-    raise_error(1);
+    raise_error(kOutOfMemory);
   }
 }
 

@@ -35,14 +35,14 @@ struct Geometry {
   uint32_t Z, m, h;  // blocks, leading and trailing blocks left unmarked
 };
 
-uint32_t status_to_error(WavStatus status) {
+ErrorCode status_to_error(WavStatus status) {
   switch (status) {
-    case 0: return 0;
-    case 901: return 1;
-    case 902: case 903: case 904: return 27;
-    case 905: case 906: return 2;
-    case 907: return 10;
-    default: return 100;
+    case WAV_OK: return kNormalEnd;
+    case WAV_OUT_OF_MEMORY: return kOutOfMemory;
+    case WAV_TRUNCATED: case WAV_NOT_SUPPORTED: case WAV_BAD_WIDTH: return kNotStandardWave;
+    case WAV_CANNOT_OPEN: case WAV_UNUSED_STATUS: return kInputUnreadable;
+    case WAV_CANNOT_WRITE: return kOutputNotWritten;
+    default: return kUnexpectedError;
   }
 }
 
@@ -304,9 +304,9 @@ RealVector* embed_channel(SoundRecord& sound, uint32_t c, const Geometry& g, con
 }
 
 void read_input(SoundRecord& sound) {
-  if (same_file(input_path, output_path)) raise_error(22);
+  if (same_file(input_path, output_path)) raise_error(kSameSourceAndTarget);
   FILE* probe = fopen(input_path, "rb");
-  if (probe == nullptr) raise_error(2);
+  if (probe == nullptr) raise_error(kInputUnreadable);
   fclose(probe);
   if (!settings.silent) {
     printf("Reading input file '%s'... ", input_path);
@@ -315,8 +315,8 @@ void read_input(SoundRecord& sound) {
   check_embedder_memory(input_path);
   WavStatus status = 0;
   sound_read_file(&sound, input_path, &status);
-  if (status != 0) raise_error(status_to_error(status));
-  if (sound.channel_count == 0) raise_error(27);  // nothing to measure or mark
+  if (status != WAV_OK) raise_error(status_to_error(status));
+  if (sound.channel_count == 0) raise_error(kNotStandardWave);  // nothing to measure or mark
   if (!settings.silent) {
     printf("Done [%u Hz, %u bit, %u chan, %d sec]\n", sound.sample_rate, sound.bits_per_sample,
            sound.channel_count, static_cast<int>(round_half_up(sound_duration(&sound))));
@@ -332,7 +332,7 @@ void write_output(SoundRecord& sound) {
   }
   if (!settings.silent) printf("Writing output file '%s'... ", output_path);
   const WavStatus status = sound_write_file(&sound, output_path);
-  if (status != 0) raise_error(status_to_error(status));
+  if (status != WAV_OK) raise_error(status_to_error(status));
   if (!settings.silent) printf("Done.\n");
 }
 
@@ -345,13 +345,13 @@ void encode_audio() {
   mallopt(M_MMAP_MAX, 0);
   mallopt(M_TRIM_THRESHOLD, 0x7FFFFFFF);
 #endif
-  if (input_path == nullptr || output_path == nullptr || payload_hex == nullptr) raise_error(24);
+  if (input_path == nullptr || output_path == nullptr || payload_hex == nullptr) raise_error(kPayloadNotWholeBytes);
   SoundRecord sound{};
   read_input(sound);
 
-  if (settings.high_capacity && sound.sample_rate <= 15999) raise_error(14);
+  if (settings.high_capacity && sound.sample_rate <= 15999) raise_error(kHighCapacityRateTooLowToEmbed);
   const RatePlan* row = rate_plan_find(sound.sample_rate, settings.high_capacity);
-  if (row == nullptr) raise_error(8);
+  if (row == nullptr) raise_error(kUnsupportedSampleRate);
   const Geometry g = plan_geometry(*row, sound_length(&sound));
   if ((settings.skip_first != 0 || settings.skip_last != 0) && !settings.silent)
     printf("Skipping first %.2f and last %.2f seconds of audio.\n", static_cast<double>(g.m) * g.U / g.P,
@@ -362,7 +362,7 @@ void encode_audio() {
   const uint32_t w = bits.word_bits;
   const int64_t marked = static_cast<int64_t>(g.Z) - g.m - g.h;
   const int64_t copies = marked > 0 ? (marked * q + w - 1) / w : 0;
-  if (copies <= 4) raise_error(9);
+  if (copies <= 4) raise_error(kTooFewCopies);
   if (copies <= 9) printf("WARNING: The audio stream is short: less than 10 copies of the watermark fit into.\n");
   if (!settings.silent) {
     // 3 S_p payload bits per code word of w channel bits, q bits per block, P / U blocks per second

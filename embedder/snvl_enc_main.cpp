@@ -27,25 +27,26 @@ void take_positional(const char* argument, unsigned* count) {
       break;
     case 2: {
       const char* hex = strip_hex_prefix(argument);
-      if (!is_hex_string(hex)) raise_error(21);
+      if (!is_hex_string(hex)) raise_error(kInvalidHexPayload);
       payload_hex = hex;
       break;
     }
     default:
-      raise_error(3);
+      raise_error(kUnrecognizedParameter);
   }
 }
 
 void check_settings() {
   const Settings& s = settings;
-  if (!in_closed_range(s.aggressiveness, s.aggressiveness_min, s.aggressiveness_max)) raise_error(18);
-  if (!in_closed_range(s.density, s.density_min, s.density_max)) raise_error(19);
+  if (!in_closed_range(s.aggressiveness, s.aggressiveness_min, s.aggressiveness_max))
+    raise_error(kAggressivenessOutOfRange);
+  if (!in_closed_range(s.density, s.density_min, s.density_max)) raise_error(kDensityOutOfRange);
   // An empty payload would reach the run with 0 bytes, which no decoder can search for.
-  if (!payload_hex || payload_hex[0] == '\0') raise_error(24);
+  if (!payload_hex || payload_hex[0] == '\0') raise_error(kPayloadNotWholeBytes);
   const size_t digits = strlen(payload_hex);
-  if (digits % 2 != 0) raise_error(24);
-  if (digits / 2 > settings.max_payload_bytes) raise_error(11);
-  if (digits >= 62 && !settings.high_capacity) raise_error(25);
+  if (digits % 2 != 0) raise_error(kPayloadNotWholeBytes);
+  if (digits / 2 > settings.max_payload_bytes) raise_error(kPayloadTooLong);
+  if (digits >= 62 && !settings.high_capacity) raise_error(kPayloadTooLongForNormalMode);
   if (digits >= 42 && !settings.high_capacity && !settings.silent)
     print_flush("WARNING: Consider using 'high capacity' mode for watermark payloads longer than 20 bytes.\n");
 }
@@ -54,7 +55,7 @@ void run(int argc, char** argv) {
   if (argc < 3) {
     print_splash(kModeEmbedder);
     print_usage(kModeEmbedder);
-    raise_error(0);
+    raise_error(kNormalEnd);
   }
   unsigned positional = 0;
   for (int i = 1; i < argc; ++i) {
@@ -62,9 +63,9 @@ void run(int argc, char** argv) {
     if (argument[0] == '-') {
       if (is_help_switch(argument)) {
         print_usage(kModeEmbedder);
-        raise_error(0);
+        raise_error(kNormalEnd);
       }
-      if (!settings_parse_option(argument, kSwitchSetEmbedder)) raise_error(3);
+      if (!settings_parse_option(argument, kSwitchSetEmbedder)) raise_error(kUnrecognizedParameter);
     } else {
       take_positional(argument, &positional);
     }

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include "decoderprocess.h"
+#include "incl_error_codes.h"
 #include "mainwindow.h"
 
 namespace {
@@ -15,7 +16,7 @@ QString tr(const char* text) { return QCoreApplication::translate("MainWindow", 
 RunResult finishedResult(int exitCode, QProcess::ExitStatus exitStatus, const char* crashText,
                          const QString& successText) {
   if (exitStatus == QProcess::CrashExit) return {QMessageBox::Critical, tr(crashText)};
-  if (exitCode != 0)
+  if (exitCode != kNormalEnd)
     return {QMessageBox::Warning, tr("Error occurred") + ": " + MainWindow::TranslateErrorCode(exitCode) +
                                       tr("\nPlease review the results in the output log.")};
   return {QMessageBox::Information, successText};
@@ -39,56 +40,67 @@ QString foundText(const QString& log) {
   return text;
 }
 
+// The front-end's own wording of the exit codes. Codes without a row (kBadSliceParameter,
+// kSliceTooShort, kTemporaryFileExists and the unexpected errors) read "Unknown error."; the
+// console program's own message is in the output log, which the result box points to.
+struct ErrorCodeText {
+  ErrorCode code;
+  const char* text;  // null: an empty text
+};
+
+const ErrorCodeText kErrorCodeTexts[] = {
+    {kNormalEnd, QT_TRANSLATE_NOOP("MainWindow", "no errors.")},
+    {kOutOfMemory, QT_TRANSLATE_NOOP("MainWindow", "could not allocate memory.")},
+    {kInputUnreadable, QT_TRANSLATE_NOOP("MainWindow", "input file cannot be read or does not exist.")},
+    {kUnrecognizedParameter, QT_TRANSLATE_NOOP("MainWindow",
+                                               "unrecognized command line parameter; run the program without "
+                                               "parameters for the exact syntax.")},
+    {kConversionFailed, QT_TRANSLATE_NOOP("MainWindow",
+                                          "input file conversion error: could not run FFmpeg, or the file cannot be "
+                                          "converted into wave, or error occurred during the file conversion.")},
+    {kConvertedFileUnreadable, QT_TRANSLATE_NOOP("MainWindow", "could not read converted file (created by FFmpeg).")},
+    {kAudioTooShort, QT_TRANSLATE_NOOP("MainWindow", "input audio file is too short.")},
+    {kUnsupportedSampleRate, QT_TRANSLATE_NOOP("MainWindow",
+                                               "input wave should be sampled at 192000, 176400, 96000, 88200, 48000, "
+                                               "44100, 32000, 22050, 16000, 11025, 8000 Hz.")},
+    {kTooFewCopies, QT_TRANSLATE_NOOP("MainWindow",
+                                      "the audio stream is too short: less than 5 copies of the watermark fit into.")},
+    {kOutputNotWritten, QT_TRANSLATE_NOOP("MainWindow", "could not write the output file.")},
+    {kPayloadTooLong, QT_TRANSLATE_NOOP("MainWindow", "specified watermark payload size is too long.")},
+    {kUnusedCode12, nullptr},
+    {kHighCapacityRateTooLowToDecode, QT_TRANSLATE_NOOP("MainWindow",
+                                                        "cannot extract watermark from audio stream with sampling "
+                                                        "rate lower than 16 KHz in 'high capacity' mode.")},
+    {kHighCapacityRateTooLowToEmbed, QT_TRANSLATE_NOOP("MainWindow",
+                                                       "cannot embed watermark into audio stream with sampling rate "
+                                                       "lower than 16 KHz in 'high capacity' mode.")},
+    {kPayloadSizeMissing, QT_TRANSLATE_NOOP("MainWindow", "expected payload size should be specified in bytes.")},
+    {kPayloadSizeOutOfRange, QT_TRANSLATE_NOOP("MainWindow", "specified payload size exceeds supported range.")},
+    {kTimeStretchOutOfRange,
+     QT_TRANSLATE_NOOP("MainWindow", "specified time stretching factor value is not supported.")},
+    {kAggressivenessOutOfRange, QT_TRANSLATE_NOOP("MainWindow", "specified aggressiveness value is not supported.")},
+    {kDensityOutOfRange, QT_TRANSLATE_NOOP("MainWindow", "specified density value is not supported.")},
+    {kEmptyTemporaryFileName,
+     QT_TRANSLATE_NOOP("MainWindow", "name of temporary audio file for FFmpeg cannot be empty.")},
+    {kInvalidHexPayload, QT_TRANSLATE_NOOP("MainWindow", "specified hexadecimal watermark payload is invalid.")},
+    {kSameSourceAndTarget, QT_TRANSLATE_NOOP("MainWindow", "source and watermarked files cannot be the same.")},
+    {kUnusedCode23, nullptr},
+    {kPayloadNotWholeBytes, QT_TRANSLATE_NOOP("MainWindow",
+                                              "watermark payload should be specified; should be of integer number of "
+                                              "bytes.")},
+    {kPayloadTooLongForNormalMode, QT_TRANSLATE_NOOP("MainWindow",
+                                                     "cannot operate with watermark payloads exceeding 30 bytes in "
+                                                     "'normal' mode. Use 'high capacity' mode")},
+    {kNotStandardWave, QT_TRANSLATE_NOOP("MainWindow", "input file should be standard RIFF wave PCM.")},
+};
+
 }  // namespace
 
 QString MainWindow::TranslateErrorCode(int code) {
   static QMap<int, QString> Messages;
   static bool MessagesInitialized = false;
   if (!MessagesInitialized) {
-    Messages.insert(0, QT_TRANSLATE_NOOP("MainWindow", "no errors."));
-    Messages.insert(1, QT_TRANSLATE_NOOP("MainWindow", "could not allocate memory."));
-    Messages.insert(2, QT_TRANSLATE_NOOP("MainWindow", "input file cannot be read or does not exist."));
-    Messages.insert(3, QT_TRANSLATE_NOOP("MainWindow",
-                                         "unrecognized command line parameter; run the program without parameters "
-                                         "for the exact syntax."));
-    Messages.insert(5, QT_TRANSLATE_NOOP("MainWindow",
-                                         "input file conversion error: could not run FFmpeg, or the file cannot be "
-                                         "converted into wave, or error occurred during the file conversion."));
-    Messages.insert(6, QT_TRANSLATE_NOOP("MainWindow", "could not read converted file (created by FFmpeg)."));
-    Messages.insert(7, QT_TRANSLATE_NOOP("MainWindow", "input audio file is too short."));
-    Messages.insert(8, QT_TRANSLATE_NOOP("MainWindow",
-                                         "input wave should be sampled at 192000, 176400, 96000, 88200, 48000, "
-                                         "44100, 32000, 22050, 16000, 11025, 8000 Hz."));
-    Messages.insert(9, QT_TRANSLATE_NOOP("MainWindow",
-                                         "the audio stream is too short: less than 5 copies of the watermark fit "
-                                         "into."));
-    Messages.insert(10, QT_TRANSLATE_NOOP("MainWindow", "could not write the output file."));
-    Messages.insert(11, QT_TRANSLATE_NOOP("MainWindow", "specified watermark payload size is too long."));
-    Messages.insert(12, QString());
-    Messages.insert(13, QT_TRANSLATE_NOOP("MainWindow",
-                                          "cannot extract watermark from audio stream with sampling rate lower than "
-                                          "16 KHz in 'high capacity' mode."));
-    Messages.insert(14, QT_TRANSLATE_NOOP("MainWindow",
-                                          "cannot embed watermark into audio stream with sampling rate lower than 16 "
-                                          "KHz in 'high capacity' mode."));
-    Messages.insert(15, QT_TRANSLATE_NOOP("MainWindow", "expected payload size should be specified in bytes."));
-    Messages.insert(16, QT_TRANSLATE_NOOP("MainWindow", "specified payload size exceeds supported range."));
-    Messages.insert(17, QT_TRANSLATE_NOOP("MainWindow", "specified time stretching factor value is not supported."));
-    Messages.insert(18, QT_TRANSLATE_NOOP("MainWindow", "specified aggressiveness value is not supported."));
-    Messages.insert(19, QT_TRANSLATE_NOOP("MainWindow", "specified density value is not supported."));
-    Messages.insert(20, QT_TRANSLATE_NOOP("MainWindow", "name of temporary audio file for FFmpeg cannot be empty."));
-    Messages.insert(21, QT_TRANSLATE_NOOP("MainWindow", "specified hexadecimal watermark payload is invalid."));
-    Messages.insert(22, QT_TRANSLATE_NOOP("MainWindow", "source and watermarked files cannot be the same."));
-    Messages.insert(23, QString());
-    Messages.insert(24, QT_TRANSLATE_NOOP("MainWindow",
-                                          "watermark payload should be specified; should be of integer number of "
-                                          "bytes."));
-    Messages.insert(25, QT_TRANSLATE_NOOP("MainWindow",
-                                          "cannot operate with watermark payloads exceeding 30 bytes in 'normal' "
-                                          "mode. Use 'high capacity' mode"));
-    Messages.insert(27, QT_TRANSLATE_NOOP("MainWindow", "input file should be standard RIFF wave PCM."));
-    for (auto it = Messages.begin(); it != Messages.end(); ++it)
-      if (!it.value().isEmpty()) it.value() = tr(it.value().toLatin1().constData());
+    for (const ErrorCodeText& row : kErrorCodeTexts) Messages.insert(row.code, row.text ? tr(row.text) : QString());
     MessagesInitialized = true;
   }
   const auto found = Messages.constFind(code);

@@ -50,7 +50,7 @@ ComplexVector* analytic_filtered(const RealVector* signal, RealVector** filter, 
 RealVector* decimation_table(int32_t stop_edge, int32_t rate, int32_t* delay) {
   RealVector* filter = nullptr;
   (high_capacity() ? decimation_fir_table_hc : decimation_fir_table)(rate, stop_edge, &filter, delay);
-  if (!filter) raise_error(102);
+  if (!filter) raise_error(kInvalidSizeOrTable);
   return filter;
 }
 
@@ -159,7 +159,7 @@ BandSplit* band_split_new(const RealVector* signal, int32_t rate) {
   try {
     split = new BandSplit{signal, rate, 0, nullptr};
   } catch (const std::bad_alloc&) {
-    raise_error(1);
+    raise_error(kOutOfMemory);
   }
   if (settings.cache_dir) split->fingerprint = vector_fingerprint(signal, static_cast<uint32_t>(rate));
   return split;
@@ -186,7 +186,8 @@ ComplexVector* band_split_band(BandSplit* split, int32_t low, int32_t high, cons
   int32_t delay = 0, lower_delay = 0;
   RealVector* lower = lowpass_table(low, split->rate, &lower_delay);
   RealVector* filter = lowpass_table(high, split->rate, &delay);
-  if (!lower || !filter || lower->count != filter->count) raise_error(102);  // the embedder's edges all have tables
+  // The embedder's edges all have tables.
+  if (!lower || !filter || lower->count != filter->count) raise_error(kInvalidSizeOrTable);
   real_vector_sub_in_place(filter, lower);  // low-pass(high) - low-pass(low), one table of the same delay
   real_vector_free(&lower);
   if (!split->bank) split->bank = analytic_filter_bank_new(x, filter->count);

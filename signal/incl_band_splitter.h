@@ -16,7 +16,7 @@
 #include "incl_real_func.h"
 
 // Low-pass with the decimation table for (rate, stop edge), then every k-th
-// sample (ceil(n / k) samples). A key without a table raises 102.
+// sample (ceil(n / k) samples). A key without a table raises kInvalidSizeOrTable.
 void fir_decimate(const RealVector* signal, int32_t stop_edge, int32_t rate, uint32_t k, RealVector** out);
 // As fir_decimate. use_cache 1: the result is read from or stored to the
 // cache, a decimated one (k > 1) under a name of its own. use_cache 0: a slot

@@ -108,7 +108,7 @@ size_t read_floats(Real* values, size_t n, FILE* f, ContentHash& hash, bool reve
   try {
     staging.resize(std::min(read_chunk, n));
   } catch (const std::bad_alloc&) {
-    raise_error(1);
+    raise_error(kOutOfMemory);
   }
   float* chunk = staging.data();
   size_t done = 0;

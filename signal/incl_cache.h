@@ -19,7 +19,7 @@
 //
 // No cache problem is an error: a missing, short, damaged or unreadable file is a miss,
 // and a file that cannot be written is reported and skipped. Only running out
-// of memory while reading raises (error 1).
+// of memory while reading raises (kOutOfMemory).
 #pragma once
 
 #include <cstddef>

@@ -268,5 +268,5 @@ IntVector* codeword_build(const IntVector* payload_symbols) {
   int_vector_free(&check);
   int_vector_free(&key);
   int_vector_free(&word);
-  raise_error(100);
+  raise_error(kUnexpectedError);
 }

@@ -51,5 +51,5 @@ IntVector* payload_key();
 IntVector* codeword_check_pair(const IntVector* symbols);  // [c0, c1]
 int codeword_verify(const IntVector* word);                // check pair only; needs >= 5 symbols
 int codeword_unique_rotation(const IntVector* word);       // 1 when exactly one rotation is valid
-// Raises error 100 when no alignment pair makes the rotation unique.
+// Raises kUnexpectedError when no alignment pair makes the rotation unique.
 IntVector* codeword_build(const IntVector* payload_symbols);

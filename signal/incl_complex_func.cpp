@@ -12,7 +12,7 @@ namespace {
 
 ComplexVector* new_record() {
   ComplexVector* z = new (std::nothrow) ComplexVector{nullptr, nullptr};
-  if (z == nullptr) raise_error(1);
+  if (z == nullptr) raise_error(kOutOfMemory);
   return z;
 }
 
@@ -21,7 +21,7 @@ ComplexVector* wrap(RealVector* re, RealVector* im) {
   if (z == nullptr) {
     real_vector_free(&re);
     real_vector_free(&im);
-    raise_error(1);
+    raise_error(kOutOfMemory);
   }
   return z;
 }
@@ -57,7 +57,7 @@ FftBuffers& take(FftBuffers& b, uint32_t n, size_t data_reals, size_t ints, size
   b.w = static_cast<Real*>(allocate_aligned(table_reals * sizeof(Real)));
   if (b.data == nullptr || b.ip == nullptr || b.w == nullptr) {
     release(b);
-    raise_error(1);
+    raise_error(kOutOfMemory);
   }
   b.ip[0] = 0;
   b.ip[1] = 0;
@@ -263,7 +263,7 @@ const Real* packed_segment_spectrum(const RealVector* x, uint32_t start, uint32_
 
 void real_fft_segment(const RealVector* x, uint32_t start, uint32_t count, int reverse, ComplexVector* out,
                       uint32_t n) {
-  if (!is_fft_size(n) || length_of(out) < n) raise_error(102);
+  if (!is_fft_size(n) || length_of(out) < n) raise_error(kInvalidSizeOrTable);
   const Real* a = packed_segment_spectrum(x, start, count, reverse, n);
 
   Real* __restrict re = out->re->data;
@@ -284,7 +284,7 @@ void real_fft_segment(const RealVector* x, uint32_t start, uint32_t count, int r
 }
 
 void complex_fft(const ComplexVector* in, ComplexVector* out, uint32_t n, int inverse) {
-  if (!is_fft_size(n) || n > length_of(in) || length_of(out) < n) raise_error(102);
+  if (!is_fft_size(n) || n > length_of(in) || length_of(out) < n) raise_error(kInvalidSizeOrTable);
   FftBuffers& b = take(complex_buffers, n, 2 * static_cast<size_t>(n), n, n / 2);
   Real* __restrict a = b.data;
   // the interleaving copy rides on the transform's first pass
@@ -307,7 +307,7 @@ void complex_fft(const ComplexVector* in, ComplexVector* out, uint32_t n, int in
 
 void fft_filter_block_add(const RealVector* x, uint32_t start, uint32_t count, const ComplexVector* h, uint32_t n,
                           int64_t base, Real* out_re, Real* out_im, uint32_t out_count, uint32_t* written) {
-  if (!is_fft_size(n) || length_of(h) < n) raise_error(102);
+  if (!is_fft_size(n) || length_of(h) < n) raise_error(kInvalidSizeOrTable);
   const Real* s = packed_segment_spectrum(x, start, count, 0, n);
   Real* __restrict p = complex_fft_work(n);
   const Real* __restrict hr = h->re->data;
@@ -328,13 +328,13 @@ void fft_filter_block_add(const RealVector* x, uint32_t start, uint32_t count, c
 }
 
 Real* complex_fft_work(uint32_t n) {
-  if (!is_fft_size(n)) raise_error(102);
+  if (!is_fft_size(n)) raise_error(kInvalidSizeOrTable);
   return take(complex_buffers, n, 2 * static_cast<size_t>(n), n, n / 2).data;
 }
 
 void complex_fft_work_inverse_add(uint32_t n, int64_t base, Real* out_re, Real* out_im, uint32_t out_count,
                                   uint32_t* written) {
-  if (complex_buffers.size != n) raise_error(102);
+  if (complex_buffers.size != n) raise_error(kInvalidSizeOrTable);
   Real* __restrict p = complex_buffers.data;
   fft_complex_inplace(2 * n, -1, p, complex_buffers.ip, complex_buffers.w);
   const Real scale = static_cast<Real>(1) / static_cast<Real>(n);
@@ -364,14 +364,14 @@ void complex_fft_work_inverse_add(uint32_t n, int64_t base, Real* out_re, Real* 
 }
 
 ComplexVector* complex_fft_new(const ComplexVector* z, uint32_t n) {
-  if (!is_fft_size(n) || n > length_of(z)) raise_error(102);
+  if (!is_fft_size(n) || n > length_of(z)) raise_error(kInvalidSizeOrTable);
   ComplexVector* out = complex_vector_new(n);
   complex_fft(z, out, n, 0);
   return out;
 }
 
 ComplexVector* complex_ifft_new(const ComplexVector* z, uint32_t n) {
-  if (!is_fft_size(n) || n > length_of(z)) raise_error(102);
+  if (!is_fft_size(n) || n > length_of(z)) raise_error(kInvalidSizeOrTable);
   ComplexVector* out = complex_vector_new(n);
   complex_fft(z, out, n, 1);
   return out;
@@ -379,7 +379,7 @@ ComplexVector* complex_ifft_new(const ComplexVector* z, uint32_t n) {
 
 ComplexVector* segment_fft(const RealVector* x, uint32_t offset, uint32_t count, uint32_t n) {
   if (n < count) return nullptr;
-  if (!is_fft_size(n)) raise_error(102);
+  if (!is_fft_size(n)) raise_error(kInvalidSizeOrTable);
   RealVector* piece = padded_piece(x, offset, count, n);
   if (piece == nullptr) return nullptr;  // offset past the end
   return transform_of_real(piece, n);
@@ -388,7 +388,7 @@ ComplexVector* segment_fft(const RealVector* x, uint32_t offset, uint32_t count,
 ComplexVector* segment_fft_windowed(const RealVector* x, const RealVector* window, uint32_t offset, uint32_t count,
                                     uint32_t n) {
   if (n < count) return nullptr;
-  if (!is_fft_size(n)) raise_error(102);
+  if (!is_fft_size(n)) raise_error(kInvalidSizeOrTable);
   RealVector* piece = padded_piece(x, offset, count, n);
   if (piece == nullptr) return nullptr;
   real_vector_mul_in_place(piece, window);
@@ -421,7 +421,7 @@ double fft_bin_frequency(uint32_t n, uint32_t k) {
 }
 
 uint32_t log2_pow2(uint32_t n) {
-  if (n <= 1) raise_error(101);
+  if (n <= 1) raise_error(kLogarithmOutOfDomain);
   uint32_t bit = 0;
   while (((n >> bit) & 1u) == 0) ++bit;
   return bit;

@@ -9,7 +9,7 @@
 // two operands' lengths.
 //
 // Spectra: X[k] = sum_j x[j] exp(+2 pi i jk / n) is the forward direction; the
-// inverse carries 1/n. Sizes must be powers of two of at least 2 (error 102
+// inverse carries 1/n. Sizes must be powers of two of at least 2 (kInvalidSizeOrTable
 // otherwise). The wrappers keep process-wide work buffers and FFT tables for
 // the size they last served and rebuild them only when the size changes.
 #pragma once
@@ -93,7 +93,7 @@ RealVector* spectrum_real_part_64k(const RealVector* x);
 
 uint32_t bit_reverse_bits(uint32_t v, uint32_t k);
 double fft_bin_frequency(uint32_t n, uint32_t k);  // cycles per sample, signed
-uint32_t log2_pow2(uint32_t n);                     // error 101 for 0 and 1
+uint32_t log2_pow2(uint32_t n);                     // kLogarithmOutOfDomain for 0 and 1
 
 // For tests: releases the work buffers and forgets their sizes.
 void fft_work_buffers_reset();

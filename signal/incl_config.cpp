@@ -281,7 +281,7 @@ void print_run_statistics(uint64_t start_us) {
 
 int end_run_with_code(uint32_t code) {
   real_vector_free_all();
-  if (code == 999) code = 0;
+  if (code == kRaisedNormalEnd) code = kNormalEnd;
   print_error_message(code);
   return static_cast<int>(code);
 }
@@ -292,7 +292,7 @@ int run_with_catch_point(void (*run)(int, char**), int argc, char** argv) {
   } catch (const RaisedError& e) {
     return end_run_with_code(e.code);
   } catch (const std::bad_alloc&) {
-    return end_run_with_code(1);
+    return end_run_with_code(kOutOfMemory);
   }
   real_vector_free_all();
   int_vector_free_all();

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "incl_error_codes.h"
+
 constexpr unsigned kBandEdgeCount = 12;
 constexpr unsigned kScoreRowSize = 150;  // indexed by payload size in bytes
 
@@ -77,8 +79,6 @@ extern Settings settings;
 // The default of tmp_file. Without -tmp_file= the decoder makes a name of its
 // own from it for every run.
 extern const char* const kDefaultTmpFile;
-// Raised when a -tmp_file= names a file that exists; its message names it.
-constexpr uint32_t kTemporaryFileExists = 30;
 
 // Restores the defaults and forgets an earlier -aggressiveness= (for tests).
 void settings_reset();
@@ -118,8 +118,8 @@ bool in_closed_range(double value, double lo, double hi);
 // start_us is the processor clock read just before the run.
 void print_run_statistics(uint64_t start_us);
 // The catch point: releases every real vector (integer vectors are left to
-// the end of the process), turns 999 into 0, prints the error line and gives
-// the exit status.
+// the end of the process), turns kRaisedNormalEnd into kNormalEnd, prints the
+// error line and gives the exit status.
 int end_run_with_code(uint32_t code);
 // A program's whole run under the catch point: a raised error or a failed
 // allocation ends with its status, a run that returns frees everything and

@@ -87,46 +87,48 @@ void print_embedder_option_help() {
 
 // Messages of the error codes; codes without a row print the prefix only.
 struct ErrorText {
-  uint32_t code;
+  ErrorCode code;
   const char* text;
 };
 
 const ErrorText kErrorTexts[] = {
-    {1, "could not allocate memory"},
-    {2, "input file cannot be read or does not exist"},
-    {3, "unrecognized command line parameter; run the program without parameters for the exact syntax"},
-    {5,
+    {kOutOfMemory, "could not allocate memory"},
+    {kInputUnreadable, "input file cannot be read or does not exist"},
+    {kUnrecognizedParameter,
+     "unrecognized command line parameter; run the program without parameters for the exact syntax"},
+    {kConversionFailed,
      "input file conversion error: could not run FFmpeg, or the file cannot be converted into wave, or error "
      "occurred during the file conversion"},
-    {6, "could not read converted file (created by FFmpeg)"},
-    {7, "input audio file is too short"},
-    {8,
+    {kConvertedFileUnreadable, "could not read converted file (created by FFmpeg)"},
+    {kAudioTooShort, "input audio file is too short"},
+    {kUnsupportedSampleRate,
      "input wave should be sampled at 192000, 176400, 96000, 88200, 48000, 44100, 32000, 22050, 16000, 11025, "
      "8000 Hz"},
-    {9, "the audio stream is too short: less than 5 copies of the watermark fit into"},
-    {10, "could not write the output file"},
-    {13, "cannot extract watermark from audio stream with sampling rate lower than 16 KHz in 'high capacity' mode"},
-    {14, "cannot embed watermark into audio stream with sampling rate lower than 16 KHz in 'high capacity' mode"},
-    {15, "expected payload size should be specified in bytes"},
-    {16, "specified payload size exceeds supported range"},
-    {17, "specified time stretching factor value is not supported"},
-    {18, "specified aggressiveness value is not supported"},
-    {19, "specified density value is not supported"},
-    {20, "name of temporary audio file for FFmpeg cannot be empty"},
-    {21, "specified hexadecimal watermark payload is invalid"},
-    {22, "source and watermarked files cannot be the same"},
-    {24, "watermark payload should be specified; should be of integer number of bytes"},
-    {25, "cannot operate with watermark payloads exceeding 30 bytes in 'normal' mode. Use 'high capacity' mode"},
-    {27, "input file should be standard RIFF wave PCM"},
-    {28, "incorrect slicing parameter value"},
-    {29, "cannot search watermarks with chosen slice length (too short)"},
-    {100, "unexpected error occurred"},
-    {101, "unexpected error occurred"},
-    {102, "unexpected error occurred"},
-    {103, "unexpected error occurred"},
+    {kTooFewCopies, "the audio stream is too short: less than 5 copies of the watermark fit into"},
+    {kOutputNotWritten, "could not write the output file"},
+    {kHighCapacityRateTooLowToDecode,
+     "cannot extract watermark from audio stream with sampling rate lower than 16 KHz in 'high capacity' mode"},
+    {kHighCapacityRateTooLowToEmbed,
+     "cannot embed watermark into audio stream with sampling rate lower than 16 KHz in 'high capacity' mode"},
+    {kPayloadSizeMissing, "expected payload size should be specified in bytes"},
+    {kPayloadSizeOutOfRange, "specified payload size exceeds supported range"},
+    {kTimeStretchOutOfRange, "specified time stretching factor value is not supported"},
+    {kAggressivenessOutOfRange, "specified aggressiveness value is not supported"},
+    {kDensityOutOfRange, "specified density value is not supported"},
+    {kEmptyTemporaryFileName, "name of temporary audio file for FFmpeg cannot be empty"},
+    {kInvalidHexPayload, "specified hexadecimal watermark payload is invalid"},
+    {kSameSourceAndTarget, "source and watermarked files cannot be the same"},
+    {kPayloadNotWholeBytes, "watermark payload should be specified; should be of integer number of bytes"},
+    {kPayloadTooLongForNormalMode,
+     "cannot operate with watermark payloads exceeding 30 bytes in 'normal' mode. Use 'high capacity' mode"},
+    {kNotStandardWave, "input file should be standard RIFF wave PCM"},
+    {kBadSliceParameter, "incorrect slicing parameter value"},
+    {kSliceTooShort, "cannot search watermarks with chosen slice length (too short)"},
+    {kUnexpectedError, "unexpected error occurred"},
+    {kLogarithmOutOfDomain, "unexpected error occurred"},
+    {kInvalidSizeOrTable, "unexpected error occurred"},
+    {kUnusedCode103, "unexpected error occurred"},
 };
-
-constexpr uint32_t kPayloadTooLong = 11;
 
 }  // namespace
 
@@ -158,7 +160,7 @@ void print_usage(int mode) {
   printf("Optional parameters:\n");
   print_option_help(mode);
   fflush(stdout);
-  if (mode == kModeDecoder) raise_error(0);
+  if (mode == kModeDecoder) raise_error(kNormalEnd);
 }
 
 void print_splash(int mode) {
@@ -174,7 +176,7 @@ void print_splash(int mode) {
 }
 
 void print_error_message(uint32_t code) {
-  if (code == 0) return;
+  if (code == kNormalEnd) return;
   printf("ERROR (%d): ", static_cast<int>(code));
   if (code == kPayloadTooLong) {
     printf("specified watermark payload size is too long. Supported sizes are up to %d bytes.",

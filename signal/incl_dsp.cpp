@@ -270,7 +270,7 @@ RealVector* peak_limiter(const RealVector* x, uint32_t rate, uint32_t lookahead_
   try {
     order.resize(ahead + 2u);  // room for the window and the newest index
   } catch (const std::bad_alloc&) {
-    raise_error(1);
+    raise_error(kOutOfMemory);
   }
   size_t front = 0, back = 0;  // order[front .. back) in a circle
   auto next = [&](size_t p) { return p + 1 == order.size() ? 0 : p + 1; };

@@ -156,7 +156,7 @@ AnalyticFilterBank* analytic_filter_bank_new(const RealVector* x, uint32_t taps)
   try {
     bank = new AnalyticFilterBank{};
   } catch (const std::bad_alloc&) {
-    raise_error(1);
+    raise_error(kOutOfMemory);
   }
   bank->signal_count = x->count;
   bank->taps = taps;
@@ -165,7 +165,7 @@ AnalyticFilterBank* analytic_filter_bank_new(const RealVector* x, uint32_t taps)
   bank->blocks = blocks_for(x->count, bank->g);
   const uint32_t bins = bank->n / 2 + 1;
   const uint64_t total = static_cast<uint64_t>(bank->blocks) * bins;
-  if (total > UINT32_MAX) raise_error(1);
+  if (total > UINT32_MAX) raise_error(kOutOfMemory);
   // every block's bins are copied in below
   bank->re = real_vector_new_unset(static_cast<uint32_t>(total));
   bank->im = real_vector_new_unset(static_cast<uint32_t>(total));
@@ -188,7 +188,7 @@ void analytic_filter_bank_free(AnalyticFilterBank* bank) {
 
 ComplexVector* analytic_filter_bank_apply(const AnalyticFilterBank* bank, const RealVector* h, int32_t d,
                                           const ComplexPiece& watch) {
-  if (h->count != bank->taps) raise_error(102);
+  if (h->count != bank->taps) raise_error(kInvalidSizeOrTable);
   const uint32_t n = bank->n, half = n / 2, bins = half + 1, s = bank->signal_count;
   if (bank->blocks == 0) {
     ComplexVector* zeros = complex_vector_new(s);
@@ -299,7 +299,7 @@ void fir_filter_interpolated_pieces(const RealVector* x, const RealVector* h, in
   if (k == 0) k = 1;
   const uint32_t c = x->count, t = h->count;
   const uint64_t total64 = static_cast<uint64_t>(c) * k;
-  if (total64 > UINT32_MAX) raise_error(1);
+  if (total64 > UINT32_MAX) raise_error(kOutOfMemory);
   const uint32_t total = static_cast<uint32_t>(total64);
   if (c == 0 || t == 0) {
     RealVector* zeros = real_vector_new(total);
@@ -375,7 +375,7 @@ void fir_filter_interpolated_pieces(const RealVector* x, const RealVector* h, in
 
 RealVector* fir_filter_interpolated(const RealVector* x, const RealVector* h, int32_t d, uint32_t k) {
   const uint64_t total = static_cast<uint64_t>(x->count) * (k == 0 ? 1 : k);
-  if (total > UINT32_MAX) raise_error(1);
+  if (total > UINT32_MAX) raise_error(kOutOfMemory);
   RealVector* y = real_vector_new_unset(static_cast<uint32_t>(total));  // the pieces cover every sample
   fir_filter_interpolated_pieces(x, h, d, k, [y](uint32_t first, const Real* values, uint32_t count) {
     std::memcpy(y->data + first, values, sizeof(Real) * count);

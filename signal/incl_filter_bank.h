@@ -36,7 +36,7 @@ struct AnalyticFilterBank {
 AnalyticFilterBank* analytic_filter_bank_new(const RealVector* x, uint32_t taps);
 void analytic_filter_bank_free(AnalyticFilterBank* bank);  // null is harmless
 // The analytic signal of x*h from index d on, cut to x's length. A filter of
-// another length than the bank's raises 102.
+// another length than the bank's raises kInvalidSizeOrTable.
 // With watch, each stretch is also handed to it as soon as it is final, in
 // order, the stretches covering the result once.
 ComplexVector* analytic_filter_bank_apply(const AnalyticFilterBank* bank, const RealVector* h, int32_t d,

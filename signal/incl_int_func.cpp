@@ -28,11 +28,11 @@ void unlink_and_release(IntVector* v) {
 
 IntVector* int_vector_new(uint32_t n) {
   IntVector* v = static_cast<IntVector*>(malloc(sizeof(IntVector)));
-  if (!v) raise_error(1);
+  if (!v) raise_error(kOutOfMemory);
   v->data = static_cast<int32_t*>(calloc(n ? n : 1, sizeof(int32_t)));
   if (!v->data) {
     free(v);
-    raise_error(1);
+    raise_error(kOutOfMemory);
   }
   v->count = n;
   v->prev = nullptr;
@@ -276,7 +276,7 @@ char* int_vector_to_digit_text(const IntVector* v) {
   for (uint32_t i = 0; i < v->count; ++i)
     if (v->data[i] < 0 || v->data[i] > 9) return nullptr;
   char* text = static_cast<char*>(malloc(v->count + 1));
-  if (!text) raise_error(1);
+  if (!text) raise_error(kOutOfMemory);
   for (uint32_t i = 0; i < v->count; ++i) text[i] = static_cast<char>('0' + v->data[i]);
   text[v->count] = 0;
   return text;

@@ -4,7 +4,7 @@
 // real vectors, counting live vectors only. Arithmetic on elements wraps.
 //
 // A function that returns a vector hands it to the caller; absent is null;
-// allocation failure raises error 1. Stated preconditions are the caller's.
+// allocation failure raises kOutOfMemory. Stated preconditions are the caller's.
 #pragma once
 
 #include <cstdint>

@@ -6,5 +6,5 @@
 bool memory_suffices(uint64_t needed, uint64_t usable) { return usable == 0 || needed <= usable; }
 
 void require_memory(uint64_t needed) {
-  if (!memory_suffices(needed, usable_memory_bytes())) raise_error(1);
+  if (!memory_suffices(needed, usable_memory_bytes())) raise_error(kOutOfMemory);
 }

@@ -1,4 +1,4 @@
-// A run that cannot fit into the machine's memory ends with error 1 before its
+// A run that cannot fit into the machine's memory ends with kOutOfMemory before its
 // large allocations, rather than growing until the system stops it. Each
 // program estimates what its run needs from the input's header; the estimate
 // is meant as an upper bound, so that a run that fits is never refused.

@@ -30,7 +30,7 @@ void add_table(FirTableSet& set, FirKind kind, int32_t rate, int32_t low, int32_
   try {
     set.tables.push_back(FirTable{kind, rate, low, high, rounded(g)});
   } catch (const std::bad_alloc&) {
-    raise_error(1);
+    raise_error(kOutOfMemory);
   }
 }
 
@@ -59,7 +59,7 @@ std::vector<double> design_low_pass(uint32_t n, double cutoff, double rate) {
     for (double& v : g) v /= sum;  // unit gain at 0 Hz
     return g;
   } catch (const std::bad_alloc&) {
-    raise_error(1);
+    raise_error(kOutOfMemory);
   }
 }
 
@@ -77,7 +77,7 @@ std::vector<double> design_band_pass(uint32_t n, double low, double high, double
     for (double& v : g) v /= gain;  // unit gain at the band centre
     return g;
   } catch (const std::bad_alloc&) {
-    raise_error(1);
+    raise_error(kOutOfMemory);
   }
 }
 

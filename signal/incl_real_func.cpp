@@ -37,7 +37,7 @@ void copy_elements(Real* to, const Real* from, uint32_t n) {
 
 RealVector* new_vector(uint32_t n, bool zeroed) {
   RealVector* v = static_cast<RealVector*>(malloc(sizeof(RealVector)));
-  if (!v) raise_error(1);
+  if (!v) raise_error(kOutOfMemory);
   // Linked in before the elements are allocated: when that fails, the record
   // is released with all the others at the catch point.
   v->count = 0;
@@ -49,7 +49,7 @@ RealVector* new_vector(uint32_t n, bool zeroed) {
   ++live_vectors;
   const size_t elements = n ? n : 1;
   v->data = static_cast<Real*>(zeroed ? calloc(elements, sizeof(Real)) : malloc(elements * sizeof(Real)));
-  if (!v->data) raise_error(1);
+  if (!v->data) raise_error(kOutOfMemory);
   prefer_huge_pages(v->data, elements * sizeof(Real));
   v->count = n;
   live_elements += n;
@@ -66,7 +66,7 @@ RealVector* real_vector_new_unset(uint32_t n) { return new_vector(n, false); }
 void real_vector_resize(RealVector* v, uint32_t n) {
   if (n == v->count) return;
   Real* data = static_cast<Real*>(realloc(v->data, (n ? n : 1) * sizeof(Real)));
-  if (!data) raise_error(1);
+  if (!data) raise_error(kOutOfMemory);
   if (data != v->data) prefer_huge_pages(data, (n ? n : 1) * sizeof(Real));
   if (n > v->count) memset(data + v->count, 0, static_cast<size_t>(n - v->count) * sizeof(Real));
   live_elements = live_elements - v->count + n;

@@ -5,7 +5,7 @@
 //
 // Conventions: a function that returns a vector hands it to the caller; operands
 // are only read unless an operation says otherwise; an absent vector is null.
-// Allocation failure raises error 1. Preconditions written next to an
+// Allocation failure raises kOutOfMemory. Preconditions written next to an
 // operation (non-empty, long enough, k >= 1) are the caller's to keep.
 #pragma once
 

@@ -22,7 +22,7 @@ void hold_unusable_samples(RealVector* v, HeldSamples* held) {
       x[i] = 0;
     }
   } catch (const std::bad_alloc&) {
-    raise_error(1);
+    raise_error(kOutOfMemory);
   }
 }
 

@@ -23,7 +23,7 @@ struct HeldSamples {
 bool sample_is_usable(Real x);  // finite and within +/- kUsableSampleLimit
 
 // Sets every unusable sample of the vector to 0; keeps them in held when it
-// is given. Out of memory for held raises 1.
+// is given. Out of memory for held raises kOutOfMemory.
 void hold_unusable_samples(RealVector* v, HeldSamples* held);
 
 // Writes the held values back at their positions (those inside the vector).

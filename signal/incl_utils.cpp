@@ -5,7 +5,7 @@
 #include <cstring>
 #include <ctime>
 
-void raise_error(uint32_t code) { throw RaisedError{code == 0 ? 999u : code}; }
+void raise_error(ErrorCode code) { throw RaisedError{code == kNormalEnd ? kRaisedNormalEnd : code}; }
 
 void print_flush(const char* text) {
   printf("%s", text);

@@ -2,12 +2,14 @@
 // scalar helpers, little-endian byte codecs and hexadecimal text helpers.
 //
 // Errors: raise_error throws RaisedError, which each program's main catches
-// once (the catch point). Code 0 travels as 999 so that the catch point can
-// tell a raised normal end apart.
+// once (the catch point). Code 0 travels as kRaisedNormalEnd so that the
+// catch point can tell a raised normal end apart.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+#include "incl_error_codes.h"
 
 // Marks a loop kernel to be compiled twice, plain and for AVX2, the copy
 // picked at load time. Neither copy contracts a multiply and an add, so both
@@ -19,11 +21,11 @@
 #endif
 
 struct RaisedError {
-  uint32_t code;  // 999 stands for a raised 0
+  uint32_t code;  // an ErrorCode, or kRaisedNormalEnd for a raised kNormalEnd
 };
 
 // Transfers control to the catch point with the code; never returns.
-[[noreturn]] void raise_error(uint32_t code);
+[[noreturn]] void raise_error(ErrorCode code);
 
 // Prints the text with "%s" and flushes standard output.
 void print_flush(const char* text);

@@ -7,7 +7,7 @@
 // are scaled by 2^(bits-1); floats are taken as they stand.
 //
 // Failures are returned as WavStatus values and never raised; every failure
-// leaves nothing allocated. Allocation of channel vectors raises error 1 like
+// leaves nothing allocated. Allocation of channel vectors raises kOutOfMemory like
 // every vector allocation.
 #pragma once
 

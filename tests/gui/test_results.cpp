@@ -74,7 +74,7 @@ void ResultTests::errorCodeMessages_data() {
   QTest::newRow("25 without full stop")
       << 25 << "cannot operate with watermark payloads exceeding 30 bytes in 'normal' mode. Use 'high capacity' mode";
   QTest::newRow("27") << 27 << "input file should be standard RIFF wave PCM.";
-  for (int unknown : {4, 26, 28, 29, 100, 103, -1})
+  for (int unknown : {4, 26, 28, 29, 30, 100, 103, -1})
     QTest::newRow(qPrintable(QString("%1 unknown").arg(unknown))) << unknown << "Unknown error.";
 }
 

@@ -18,7 +18,7 @@ TEST(HeldVectors, ReleaseTheirVectorAtScopeExitAndWhenAnErrorIsRaised) {
       EXPECT_EQ(real_vector_live_elements(), 103u);
       EXPECT_EQ(int_vector_live_count(), 1u);
       EXPECT_EQ(real->count, 100u);
-      if (raise) raise_error(1);
+      if (raise) raise_error(kOutOfMemory);
     } catch (const RaisedError& e) {
       EXPECT_TRUE(raise);
       EXPECT_EQ(e.code, 1u);

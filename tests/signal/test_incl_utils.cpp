@@ -8,13 +8,13 @@
 
 TEST(RaiseError, CarriesCodeAndZeroAs999) {
   try {
-    raise_error(3);
+    raise_error(kUnrecognizedParameter);
     FAIL();
   } catch (const RaisedError& e) {
     EXPECT_EQ(e.code, 3u);
   }
   try {
-    raise_error(0);
+    raise_error(kNormalEnd);
     FAIL();
   } catch (const RaisedError& e) {
     EXPECT_EQ(e.code, 999u);
