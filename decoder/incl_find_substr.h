@@ -36,15 +36,16 @@ constexpr uint32_t kCandidateHexSize = 2 * 120 + 2;
 // through in trials; together none. A text is in too much doubt to be a result unless
 // one of its entries is sure, and unless no other text of the table is close
 // to it: named as the likeliest rival of one of its entries, weighed with the
-// confidences, with odds of at least kCloseRivalOdds. Rival odds are counted
-// up to kRivalOddsCounted.
+// confidences, with odds of at least kCloseRivalOdds (measured odds of that
+// size proved ten times too sure and more). Rival odds are counted up to
+// kRivalOddsCounted.
 constexpr double kMaxRowRivalOdds = 1e-4;
 constexpr double kMaxRowExpectedErrors = 1.5;
 constexpr double kMaxRivalOdds = 1e-4;
 constexpr double kMaxExpectedErrors = 2.5;
 constexpr double kMaxVoteRivalOdds = 0.1;
 constexpr double kRivalOddsCounted = 1.0;
-constexpr double kCloseRivalOdds = 0.1;
+constexpr double kCloseRivalOdds = 0.01;
 
 struct RowTable {
   uint32_t count;  // rows in use
