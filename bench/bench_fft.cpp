@@ -24,15 +24,22 @@ std::vector<Real> noise(size_t n) {
   return x;
 }
 
+// The timed loop of every variant: the input copied into the work buffer a, then transformed there.
+template <typename Transform>
+void time_in_place(benchmark::State& state, const std::vector<Real>& input, Real* a, Transform transform) {
+  for (auto _ : state) {
+    std::memcpy(a, input.data(), input.size() * sizeof(Real));
+    transform();
+    benchmark::DoNotOptimize(a);
+    benchmark::ClobberMemory();
+  }
+}
+
 void BM_CopyOnly(benchmark::State& state) {
   const size_t n = static_cast<size_t>(state.range(0));
   const std::vector<Real> input = noise(2 * n);
   std::vector<Real> a(2 * n);
-  for (auto _ : state) {
-    std::memcpy(a.data(), input.data(), 2 * n * sizeof(Real));
-    benchmark::DoNotOptimize(a.data());
-    benchmark::ClobberMemory();
-  }
+  time_in_place(state, input, a.data(), [] {});
 }
 
 void BM_OurComplexForward(benchmark::State& state) {
@@ -40,12 +47,7 @@ void BM_OurComplexForward(benchmark::State& state) {
   const std::vector<Real> input = noise(2 * points);
   std::vector<Real> a(2 * points), w(points / 2);
   std::vector<int32_t> ip(points, 0);
-  for (auto _ : state) {
-    std::memcpy(a.data(), input.data(), a.size() * sizeof(Real));
-    fft_complex_inplace(2 * points, +1, a.data(), ip.data(), w.data());
-    benchmark::DoNotOptimize(a.data());
-    benchmark::ClobberMemory();
-  }
+  time_in_place(state, input, a.data(), [&] { fft_complex_inplace(2 * points, +1, a.data(), ip.data(), w.data()); });
 }
 
 void BM_OurRealForward(benchmark::State& state) {
@@ -53,12 +55,7 @@ void BM_OurRealForward(benchmark::State& state) {
   const std::vector<Real> input = noise(n);
   std::vector<Real> a(n), w(n / 2);
   std::vector<int32_t> ip(n / 2, 0);
-  for (auto _ : state) {
-    std::memcpy(a.data(), input.data(), a.size() * sizeof(Real));
-    fft_real_inplace(n, +1, a.data(), ip.data(), w.data());
-    benchmark::DoNotOptimize(a.data());
-    benchmark::ClobberMemory();
-  }
+  time_in_place(state, input, a.data(), [&] { fft_real_inplace(n, +1, a.data(), ip.data(), w.data()); });
 }
 
 #ifdef SNVL_HAVE_FFTW
@@ -76,12 +73,7 @@ void BM_FftwComplexForward(benchmark::State& state) {
   Real* a = static_cast<Real*>(FFTW(malloc)(sizeof(Real) * 2 * points));
   auto plan = FFTW(plan_dft_1d)(points, reinterpret_cast<FftwComplex*>(a), reinterpret_cast<FftwComplex*>(a),
                                 FFTW_BACKWARD, FFTW_MEASURE);  // FFTW's backward has our +1 exponent
-  for (auto _ : state) {
-    std::memcpy(a, input.data(), input.size() * sizeof(Real));
-    FFTW(execute)(plan);
-    benchmark::DoNotOptimize(a);
-    benchmark::ClobberMemory();
-  }
+  time_in_place(state, input, a, [&] { FFTW(execute)(plan); });
   FFTW(destroy_plan)(plan);
   FFTW(free)(a);
 }
@@ -91,12 +83,7 @@ void BM_FftwRealForward(benchmark::State& state) {
   const std::vector<Real> input = noise(static_cast<size_t>(n));
   Real* a = static_cast<Real*>(FFTW(malloc)(sizeof(Real) * (n + 2)));
   auto plan = FFTW(plan_dft_r2c_1d)(n, a, reinterpret_cast<FftwComplex*>(a), FFTW_MEASURE);
-  for (auto _ : state) {
-    std::memcpy(a, input.data(), input.size() * sizeof(Real));
-    FFTW(execute)(plan);
-    benchmark::DoNotOptimize(a);
-    benchmark::ClobberMemory();
-  }
+  time_in_place(state, input, a, [&] { FFTW(execute)(plan); });
   FFTW(destroy_plan)(plan);
   FFTW(free)(a);
 }

@@ -58,21 +58,7 @@ void check_settings() {
 }
 
 void run(int argc, char** argv) {
-  if (argc < 3) {
-    print_splash(kModeDecoder);
-    print_usage(kModeDecoder);  // raises kNormalEnd
-  }
-  unsigned positional = 0;
-  for (int i = 1; i < argc; ++i) {
-    const char* argument = argv[i];
-    if (argument[0] == '-') {
-      if (is_help_switch(argument)) print_usage(kModeDecoder);  // raises kNormalEnd
-      if (!settings_parse_option(argument, kSwitchSetDecoder)) raise_error(kUnrecognizedParameter);
-    } else {
-      take_positional(argument, &positional);
-    }
-  }
-  if (!settings.nosplash) print_splash(kModeDecoder);
+  walk_arguments(argc, argv, kModeDecoder, kSwitchSetDecoder, take_positional);
   check_settings();
 
   const uint64_t start = processor_time_us();

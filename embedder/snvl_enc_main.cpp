@@ -52,25 +52,7 @@ void check_settings() {
 }
 
 void run(int argc, char** argv) {
-  if (argc < 3) {
-    print_splash(kModeEmbedder);
-    print_usage(kModeEmbedder);
-    raise_error(kNormalEnd);
-  }
-  unsigned positional = 0;
-  for (int i = 1; i < argc; ++i) {
-    const char* argument = argv[i];
-    if (argument[0] == '-') {
-      if (is_help_switch(argument)) {
-        print_usage(kModeEmbedder);
-        raise_error(kNormalEnd);
-      }
-      if (!settings_parse_option(argument, kSwitchSetEmbedder)) raise_error(kUnrecognizedParameter);
-    } else {
-      take_positional(argument, &positional);
-    }
-  }
-  if (!settings.nosplash) print_splash(kModeEmbedder);
+  walk_arguments(argc, argv, kModeEmbedder, kSwitchSetEmbedder, take_positional);
   check_settings();
 
   const uint64_t start = processor_time_us();

@@ -37,16 +37,14 @@ DecoderWidget::DecoderWidget(QWidget* parent) : QWidget(parent) {
   createDetails(layout);
   layout->addStretch();
 
-  addRunControls(layout, this, tr("Decode"),
+  addRunControls(layout, this, tr("Decode"), "decodeButton",
                  tr("Start processing (becomes active only when watermarked filename and watermarking payload "
                     "size are specified)."),
-                 decodeButton, statusLabel, commandLineEdit);
-  decodeButton->setObjectName("decodeButton");
+                 pDecoderProcess, decodeButton, statusLabel, commandLineEdit);
   // Connected before the window's run slot, so the box's text reaches the driver first.
   connect(decodeButton, &QPushButton::clicked, this, &DecoderWidget::setProcessCommandLine);
   connect(pDecoderProcess, &DecoderProcess::readyToRun, this, &DecoderWidget::updateStatusLabel);
   updateStatusLabel(pDecoderProcess->getStatus());
-  connect(pDecoderProcess, &ConsoleProcess::newCommandLine, commandLineEdit, &QTextEdit::setPlainText);
 
   pDecoderProcess->createCommandLine();
   setLayout(layout);
@@ -94,31 +92,14 @@ void DecoderWidget::createWatermarkLenght(QBoxLayout* layout) {
 }
 
 void DecoderWidget::createDetails(QBoxLayout* layout) {
-  QLabel* label = new QLabel(tr("High capacity"), this);
-  highCapacityBox = new QCheckBox(this);
-  highCapacityBox->setObjectName("highCapacityBox");
-  label->setBuddy(highCapacityBox);
+  QBoxLayout* detailsLayout = addHighCapacityAndDetails(layout, this, "highCapacityBox", QString(), highCapacityBox,
+                                                        detailsButton, detailsWidget);
   connect(highCapacityBox, &QCheckBox::toggled, this, &DecoderWidget::highCapacityChanged);
-  detailsButton = new QPushButton(this);
-  detailsButton->setObjectName("detailsButton");
   connect(detailsButton, &QPushButton::clicked, this, &DecoderWidget::toggleDetails);
-  QHBoxLayout* row = new QHBoxLayout;
-  row->addWidget(label);
-  row->addWidget(highCapacityBox);
-  row->addStretch();
-  row->addWidget(detailsButton);
-  layout->addLayout(row);
-
-  detailsWidget = new QWidget(this);
-  detailsWidget->setObjectName("detailsWidget");
-  QVBoxLayout* detailsLayout = new QVBoxLayout;
-  detailsLayout->setContentsMargins(0, 0, 0, 0);
   createDensitySlider(detailsLayout);
   createAggressivenessSlider(detailsLayout);
   createTimeStretchAndFastScan(detailsLayout);
   createFFmpegPath(detailsLayout);
-  detailsWidget->setLayout(detailsLayout);
-  layout->addWidget(detailsWidget);
 }
 
 void DecoderWidget::createDensitySlider(QBoxLayout* layout) {
@@ -205,8 +186,7 @@ void DecoderWidget::showDetails(bool show) {
 }
 
 void DecoderWidget::toggleDetails() {
-  detailsVisible = !detailsVisible;
-  showDetails(detailsVisible);
+  showDetails(!detailsVisible);
   emit detailsShown(detailsVisible);
 }
 
@@ -265,10 +245,7 @@ void DecoderWidget::FFmpegPathBrowse() {
 void DecoderWidget::updateStatusLabel(DecoderProcess::DecoderStatus Status) {
   const QString text = Status == DecoderProcess::NoWatermarkedFile ? tr("Please specify watermarked file.")
                                                                    : tr("Ready to start decoding by running") + ":";
-  statusLabel->setText(statusLabelText(text));
-  const bool ready = Status == DecoderProcess::Ready;
-  commandLineEdit->setVisible(ready);
-  decodeButton->setEnabled(ready);
+  showRunStatus(text, Status == DecoderProcess::Ready, decodeButton, statusLabel, commandLineEdit);
 }
 
 void DecoderWidget::setProcessCommandLine() { pDecoderProcess->setCommandLine(commandLineEdit->toPlainText()); }

@@ -33,16 +33,14 @@ EncoderWidget::EncoderWidget(QWidget* parent) : QWidget(parent) {
   createDetails(layout);
   layout->addStretch();
 
-  addRunControls(layout, this, tr("Encode"),
+  addRunControls(layout, this, tr("Encode"), "encodeButton",
                  tr("Start processing (becomes active only when input, output filename and watermarking payload "
                     "are specified)."),
-                 encodeButton, statusLabel, commandLineEdit);
-  encodeButton->setObjectName("encodeButton");
+                 pEncoderProcess, encodeButton, statusLabel, commandLineEdit);
   // Connected before the window's run slot, so the box's text reaches the driver first.
   connect(encodeButton, &QPushButton::clicked, this, &EncoderWidget::setProcessCommandLine);
   connect(pEncoderProcess, &EncoderProcess::readyToRun, this, &EncoderWidget::updateStatusLabel);
   updateStatusLabel(pEncoderProcess->getStatus());
-  connect(pEncoderProcess, &ConsoleProcess::newCommandLine, commandLineEdit, &QTextEdit::setPlainText);
   setLayout(layout);
 
   pEncoderProcess->createCommandLine();
@@ -121,34 +119,16 @@ void EncoderWidget::createWatermark(QBoxLayout* layout) {
 }
 
 void EncoderWidget::createDetails(QBoxLayout* layout) {
-  QLabel* label = new QLabel(tr("High capacity"), this);
-  highCapacityCheckBox = new QCheckBox(this);
-  highCapacityCheckBox->setObjectName("highCapacityCheckBox");
-  highCapacityCheckBox->setChecked(false);
-  highCapacityCheckBox->setToolTip(
+  QBoxLayout* detailsLayout = addHighCapacityAndDetails(
+      layout, this, "highCapacityCheckBox",
       tr("In 'high capacity' mode SNVL uses extended frequency range to embed watermarks\nthat results in 3 times "
-         "higher watermarking data rate than in 'normal mode', but leads\nto somewhat reduced robustness."));
-  label->setBuddy(highCapacityCheckBox);
+         "higher watermarking data rate than in 'normal mode', but leads\nto somewhat reduced robustness."),
+      highCapacityCheckBox, detailsButton, detailsWidget);
   connect(highCapacityCheckBox, &QCheckBox::toggled, this, &EncoderWidget::highCapacityChanged);
-  detailsButton = new QPushButton(this);
-  detailsButton->setObjectName("detailsButton");
   connect(detailsButton, &QPushButton::clicked, this, &EncoderWidget::toggleDetails);
-  QHBoxLayout* row = new QHBoxLayout;
-  row->addWidget(label);
-  row->addWidget(highCapacityCheckBox);
-  row->addStretch();
-  row->addWidget(detailsButton);
-  layout->addLayout(row);
-
-  detailsWidget = new QWidget(this);
-  detailsWidget->setObjectName("detailsWidget");
-  QVBoxLayout* detailsLayout = new QVBoxLayout;
-  detailsLayout->setContentsMargins(0, 0, 0, 0);
   createDensitySlider(detailsLayout);
   createAggressivenessSlider(detailsLayout);
   createCacheDir(detailsLayout);
-  detailsWidget->setLayout(detailsLayout);
-  layout->addWidget(detailsWidget);
 }
 
 void EncoderWidget::createDensitySlider(QBoxLayout* layout) {
@@ -197,8 +177,7 @@ void EncoderWidget::showDetails(bool show) {
 }
 
 void EncoderWidget::toggleDetails() {
-  detailsVisible = !detailsVisible;
-  showDetails(detailsVisible);
+  showDetails(!detailsVisible);
   emit detailsShown(detailsVisible);
 }
 
@@ -260,10 +239,7 @@ void EncoderWidget::updateStatusLabel(EncoderProcess::EncoderStatus Status) {
     case EncoderProcess::NoWatermark: text = tr("Please specify watermarking payload."); break;
     case EncoderProcess::SameInputAndOutput: text = tr("Input and output files must not coincide."); break;
   }
-  statusLabel->setText(statusLabelText(text));
-  const bool ready = Status == EncoderProcess::Ready;
-  commandLineEdit->setVisible(ready);
-  encodeButton->setEnabled(ready);
+  showRunStatus(text, Status == EncoderProcess::Ready, encodeButton, statusLabel, commandLineEdit);
 }
 
 void EncoderWidget::capitalizeWatermark(QString Watermark) { watermarkEdit->setText(Watermark.toUpper()); }

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QIcon>
 #include <QLabel>
@@ -80,6 +81,32 @@ QPushButton* addPathRow(QBoxLayout* layout, QWidget* parent, const QString& labe
   return button;
 }
 
+QBoxLayout* addHighCapacityAndDetails(QBoxLayout* layout, QWidget* parent, const QString& checkBoxName,
+                                      const QString& checkBoxToolTip, QCheckBox*& checkBox,
+                                      QPushButton*& detailsButton, QWidget*& detailsWidget) {
+  QLabel* label = new QLabel(QCoreApplication::translate("Tabs", "High capacity"), parent);
+  checkBox = new QCheckBox(parent);
+  checkBox->setObjectName(checkBoxName);
+  checkBox->setToolTip(checkBoxToolTip);
+  label->setBuddy(checkBox);
+  detailsButton = new QPushButton(parent);
+  detailsButton->setObjectName("detailsButton");
+  QHBoxLayout* row = new QHBoxLayout;
+  row->addWidget(label);
+  row->addWidget(checkBox);
+  row->addStretch();
+  row->addWidget(detailsButton);
+  layout->addLayout(row);
+
+  detailsWidget = new QWidget(parent);
+  detailsWidget->setObjectName("detailsWidget");
+  QVBoxLayout* detailsLayout = new QVBoxLayout;
+  detailsLayout->setContentsMargins(0, 0, 0, 0);
+  detailsWidget->setLayout(detailsLayout);
+  layout->addWidget(detailsWidget);
+  return detailsLayout;
+}
+
 void applyDetailsVisibility(QPushButton* detailsButton, QWidget* detailsWidget, bool show) {
   static const QIcon moreIcon = QApplication::style()->standardIcon(QStyle::SP_ArrowDown);
   static const QIcon lessIcon = QApplication::style()->standardIcon(QStyle::SP_ArrowUp);
@@ -104,9 +131,11 @@ bool applySharedOption(DoubleSlider* slider, DoubleLineEdit* edit, double value,
   return sender == slider || sender == edit;
 }
 
-void addRunControls(QBoxLayout* layout, QWidget* parent, const QString& buttonText, const QString& toolTip,
-                    QPushButton*& button, QLabel*& statusLabel, QTextEdit*& commandLineEdit) {
+void addRunControls(QBoxLayout* layout, QWidget* parent, const QString& buttonText, const QString& buttonName,
+                    const QString& toolTip, ConsoleProcess* driver, QPushButton*& button, QLabel*& statusLabel,
+                    QTextEdit*& commandLineEdit) {
   button = new QPushButton(buttonText, parent);
+  button->setObjectName(buttonName);
   button->setEnabled(false);
   button->setToolTip(toolTip);
   layout->addWidget(button);
@@ -122,4 +151,12 @@ void addRunControls(QBoxLayout* layout, QWidget* parent, const QString& buttonTe
   commandLineEdit->setMinimumHeight(60);
   commandLineEdit->setMaximumHeight(60);
   layout->addWidget(commandLineEdit);
+  QObject::connect(driver, &ConsoleProcess::newCommandLine, commandLineEdit, &QTextEdit::setPlainText);
+}
+
+void showRunStatus(const QString& text, bool ready, QPushButton* button, QLabel* statusLabel,
+                   QTextEdit* commandLineEdit) {
+  statusLabel->setText(statusLabelText(text));
+  commandLineEdit->setVisible(ready);
+  button->setEnabled(ready);
 }

@@ -7,6 +7,7 @@ class ConsoleProcess;
 class DoubleLineEdit;
 class DoubleSlider;
 class QBoxLayout;
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QObject;
@@ -33,6 +34,13 @@ void addAggressivenessControls(QBoxLayout* layout, QWidget* parent, const QStrin
 // the tool tip goes on all three. Returns the button, for the caller's browse slot.
 QPushButton* addPathRow(QBoxLayout* layout, QWidget* parent, const QString& labelText, QLineEdit* edit,
                         const QString& toolTip);
+// The "High capacity" row: its label, the check box checkBoxName (the label's buddy, with the tool
+// tip, none when empty), a stretch and the More/Less options button "detailsButton"; under the row
+// the container "detailsWidget" of the optional parameters. Returns the container's column
+// (no margins), which the tab fills with its option rows.
+QBoxLayout* addHighCapacityAndDetails(QBoxLayout* layout, QWidget* parent, const QString& checkBoxName,
+                                      const QString& checkBoxToolTip, QCheckBox*& checkBox,
+                                      QPushButton*& detailsButton, QWidget*& detailsWidget);
 // The More/Less options button and the visibility of the optional parameters.
 void applyDetailsVisibility(QPushButton* detailsButton, QWidget* detailsWidget, bool show);
 // A change of a shared option on a tab: shown in the tab's slider and number field, given to the
@@ -40,9 +48,15 @@ void applyDetailsVisibility(QPushButton* detailsButton, QWidget* detailsWidget, 
 // when the change is the tab's own and goes on to the other tab.
 bool applySharedOption(DoubleSlider* slider, DoubleLineEdit* edit, double value, ConsoleProcess* driver,
                        void (ConsoleProcess::*setter)(double), const char* key, const QObject* sender);
-// The foot of a tab, in this order: the run button (disabled, with its text and tool tip), the
-// status label "statusLabel" and the editable command-line box "commandLineEdit". The box wraps
-// anywhere and is exactly 60 pixels high; Tab and Shift+Tab move the focus on, as in every other
-// field, instead of typing a tab into the command.
-void addRunControls(QBoxLayout* layout, QWidget* parent, const QString& buttonText, const QString& toolTip,
-                    QPushButton*& button, QLabel*& statusLabel, QTextEdit*& commandLineEdit);
+// The foot of a tab, in this order: the run button buttonName (disabled, with its text and tool
+// tip), the status label "statusLabel" and the editable command-line box "commandLineEdit", which
+// shows every command line the driver builds. The box wraps anywhere and is exactly 60 pixels
+// high; Tab and Shift+Tab move the focus on, as in every other field, instead of typing a tab
+// into the command.
+void addRunControls(QBoxLayout* layout, QWidget* parent, const QString& buttonText, const QString& buttonName,
+                    const QString& toolTip, ConsoleProcess* driver, QPushButton*& button, QLabel*& statusLabel,
+                    QTextEdit*& commandLineEdit);
+// A driver's status on the tab's foot: text bold and centred in the status label; the command box
+// shown and the run button enabled exactly when ready.
+void showRunStatus(const QString& text, bool ready, QPushButton* button, QLabel* statusLabel,
+                   QTextEdit* commandLineEdit);

@@ -265,6 +265,30 @@ bool is_help_switch(const char* argument) {
   return strcmp(argument, "-h") == 0 || strcmp(argument, "-help") == 0 || strcmp(argument, "-?") == 0;
 }
 
+void walk_arguments(int argc, char** argv, int mode, int switch_set,
+                    void (*take_positional)(const char* argument, unsigned* count)) {
+  // In decoder mode print_usage raises kNormalEnd itself.
+  if (argc < 3) {
+    print_splash(mode);
+    print_usage(mode);
+    raise_error(kNormalEnd);
+  }
+  unsigned positional = 0;
+  for (int i = 1; i < argc; ++i) {
+    const char* argument = argv[i];
+    if (argument[0] == '-') {
+      if (is_help_switch(argument)) {
+        print_usage(mode);
+        raise_error(kNormalEnd);
+      }
+      if (!settings_parse_option(argument, switch_set)) raise_error(kUnrecognizedParameter);
+    } else {
+      take_positional(argument, &positional);
+    }
+  }
+  if (!settings.nosplash) print_splash(mode);
+}
+
 bool in_closed_range(double value, double lo, double hi) { return value >= lo && value <= hi; }
 
 void print_run_statistics(uint64_t start_us) {

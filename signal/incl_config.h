@@ -112,6 +112,14 @@ void print_error_message(uint32_t code);
 
 // Exactly "-h", "-help" or "-?" (case-sensitive).
 bool is_help_switch(const char* argument);
+// The walk over a program's arguments, in their order. With fewer than two after the program
+// name, the banner and the usage of mode end the run. A help switch ends it with the usage alone
+// (the switches before it are applied, so the usage shows their values); any other argument that
+// begins with "-" goes to the option parser of switch_set (an unknown one raises
+// kUnrecognizedParameter); every other one goes to take_positional with the count of those
+// before it, which it advances. Then the banner, unless -nosplash.
+void walk_arguments(int argc, char** argv, int mode, int switch_set,
+                    void (*take_positional)(const char* argument, unsigned* count));
 // lo <= value <= hi; a value that is not a number fails.
 bool in_closed_range(double value, double lo, double hi);
 // The -show_time and -show_ram lines after a run (none under -silent).

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "incl_registry_list.h"
 #include "incl_utils.h"
 
 namespace {
@@ -12,13 +13,7 @@ IntVector* registry_head = nullptr;
 uint32_t live_vectors = 0;
 
 void unlink_and_release(IntVector* v) {
-  if (v == registry_head) {
-    registry_head = v->next;
-    if (registry_head) registry_head->prev = nullptr;
-  } else {
-    if (v->prev) v->prev->next = v->next;
-    if (v->next) v->next->prev = v->prev;
-  }
+  registry_unlink(registry_head, v);
   free(v->data);
   free(v);
   --live_vectors;
@@ -35,10 +30,7 @@ IntVector* int_vector_new(uint32_t n) {
     raise_error(kOutOfMemory);
   }
   v->count = n;
-  v->prev = nullptr;
-  v->next = registry_head;
-  if (registry_head) registry_head->prev = v;
-  registry_head = v;
+  registry_link_newest(registry_head, v);
   ++live_vectors;
   return v;
 }

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "incl_platform.h"
+#include "incl_registry_list.h"
 #include "incl_utils.h"
 
 namespace {
@@ -20,13 +21,7 @@ uint32_t peak_elements = 0;
 void unlink_and_release(RealVector* v) {
   live_elements -= v->count;
   free(v->data);
-  if (v == registry_head) {
-    registry_head = v->next;
-    if (registry_head) registry_head->prev = nullptr;
-  } else {
-    if (v->prev) v->prev->next = v->next;
-    if (v->next) v->next->prev = v->prev;
-  }
+  registry_unlink(registry_head, v);
   free(v);
   --live_vectors;
 }
@@ -42,10 +37,7 @@ RealVector* new_vector(uint32_t n, bool zeroed) {
   // is released with all the others at the catch point.
   v->count = 0;
   v->data = nullptr;
-  v->prev = nullptr;
-  v->next = registry_head;
-  if (registry_head) registry_head->prev = v;
-  registry_head = v;
+  registry_link_newest(registry_head, v);
   ++live_vectors;
   const size_t elements = n ? n : 1;
   v->data = static_cast<Real*>(zeroed ? calloc(elements, sizeof(Real)) : malloc(elements * sizeof(Real)));

@@ -4,12 +4,12 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "cli_args.h"
+#include "cli_checks.h"
 #include "cli_texts.h"
 #include "generated_audio.h"
 #include "run_process.h"
@@ -23,12 +23,9 @@ using cli_args::core_missing;
 using cli_args::describe;
 using cli_texts::dec_banner;
 using cli_texts::dec_usage;
-using cli_texts::error_line;
 
 ProcessResult run_dec(const Args& args, const std::string& dir = "") {
-  ProcessOptions options;
-  options.working_dir = dir;
-  return run_tested(tested_dec(), args, options);
+  return cli_checks::run_in(tested_dec(), args, dir);
 }
 
 // Codes that main raises itself: a run that passes the checks ends otherwise.
@@ -37,40 +34,24 @@ const std::set<int> kCheckCodes = {3, 15, 16, 17, 18, 19, 20};
 }  // namespace
 
 TEST(DecoderCli, UsageWithFewerThanTwoArguments) {
-  for (const Args& args : {Args{}, Args{"recording.wav"}, Args{"-silent"}, Args{"-time_stretch=5"}}) {
-    ProcessResult r = run_dec(args);
-    EXPECT_EQ(r.exit_code, 0) << describe(args);
-    EXPECT_EQ(r.output, dec_banner() + dec_usage()) << describe(args);
-  }
+  const std::string usage = dec_banner() + dec_usage();
+  cli_checks::expect_outputs(
+      tested_dec(), {{{}, usage}, {{"recording.wav"}, usage}, {{"-silent"}, usage}, {{"-time_stretch=5"}, usage}});
 }
 
 TEST(DecoderCli, HelpShowsCurrentValuesWithoutBanner) {
-  struct Case {
-    Args args;
-    std::string expected;
-  };
-  const Case cases[] = {
+  cli_checks::expect_outputs(tested_dec(), {
       {{"-h", "x"}, dec_usage()},
       {{"rec.wav", "4", "-help"}, dec_usage()},
       {{"rec.wav", "4", "-?", "-bogus"}, dec_usage()},
       {{"-density=0.7", "-time_stretch=0.5", "-tmp_file=other.wav", "-h"}, dec_usage("0.7", "1.5", "0.50")},
       {{"-high_capacity", "-h"}, dec_usage("1.0", "1.0")},
       {{"-time_stretch=60", "-h"}, dec_usage("1.0", "1.5", "60.00")},
-  };
-  for (const Case& c : cases) {
-    ProcessResult r = run_dec(c.args);
-    EXPECT_EQ(r.exit_code, 0) << describe(c.args);
-    EXPECT_EQ(r.output, c.expected) << describe(c.args);
-  }
+  });
 }
 
 TEST(DecoderCli, ChecksFailInOrderWithTheirMessages) {
-  struct Case {
-    Args args;
-    int code;
-    bool banner;  // errors of the argument walk come before the banner
-  };
-  const Case cases[] = {
+  cli_checks::expect_check_failures(tested_dec(), dec_banner(), {"-nosplash", "-Silent"}, {
       {{"rec.wav", "4", "-Density=1.2"}, 3, false},
       {{"rec.wav", "4", "-cache_dir=x"}, 3, false},
       {{"rec.wav", "4", "-16bit"}, 3, false},
@@ -97,20 +78,7 @@ TEST(DecoderCli, ChecksFailInOrderWithTheirMessages) {
       {{"rec.wav", "4", "-density=1.6", "-tmp_file="}, 19, true},
       {{"rec.wav", "4", "-tmp_file="}, 20, true},
       {{"rec.wav", "4", "-tmp_file=a.wav", "-tmp_file="}, 20, true},
-  };
-  for (const Case& c : cases) {
-    ProcessResult r = run_dec(c.args);
-    EXPECT_EQ(r.exit_code, c.code) << describe(c.args);
-    EXPECT_EQ(r.output, (c.banner ? dec_banner() : "") + error_line(c.code)) << describe(c.args);
-    if (!c.banner) continue;
-    for (const char* quiet : {"-nosplash", "-Silent"}) {
-      Args args = c.args;
-      args.push_back(quiet);
-      ProcessResult q = run_dec(args);
-      EXPECT_EQ(q.exit_code, c.code) << describe(args);
-      EXPECT_EQ(q.output, error_line(c.code)) << describe(args);
-    }
-  }
+  });
 }
 
 TEST(DecoderCli, AcceptedValuesReachTheRun) {
@@ -146,16 +114,8 @@ TEST(DecoderCli, RandomArgumentVectorsEndCleanly) {
       "-density=", "-time_stretch=", "-high_capacity", "-slice_length=",
       "-slice_step=", "-tmp_file=", "-h", "-silent", "4", "120", "rec.wav",
       "-", "", "1e999", "nan"};
-  std::mt19937 random(11);
-  TempDir dir;
-  ProcessOptions options;
-  options.working_dir = dir.path();
-  options.timeout_ms = 30000;
-  for (int round = 0; round < 60; ++round) {
-    Args args = cli_args::random_arguments(random, pieces);
-    args.push_back("-ffmpeg_path=/nonexistent/ffmpeg");  // a made-up converter path never runs anything
-    cli_args::expect_clean_end(run_tested(tested_dec(), args, options), args);
-  }
+  // A made-up converter path never runs anything.
+  cli_checks::expect_random_runs_end_cleanly(tested_dec(), pieces, 11, {"-ffmpeg_path=/nonexistent/ffmpeg"});
 }
 
 // The result line and the lines after it need the decoding core.
@@ -172,12 +132,8 @@ TEST(DecoderCli, EndOfRunLines) {
   EXPECT_EQ(silent.output, "No watermark detected\n");
 
   ProcessResult timed = run_dec({input, "2", "-nosplash", "-show_time", "-show_ram"}, dir.path());
-  ASSERT_EQ(timed.exit_code, 0) << timed.output;
-  const size_t result = timed.output.rfind("No watermark detected\nDone in ");
-  ASSERT_NE(result, std::string::npos) << timed.output;
-  const std::string tail = timed.output.substr(result);
-  EXPECT_NE(tail.find(" sec.\nPeak RAM consumed for signal vectors: "), std::string::npos) << tail;
-  EXPECT_EQ(tail.substr(tail.size() - 4), " Mb\n") << tail;
+  cli_checks::expect_statistics_at_end(timed, "No watermark detected\n");
+  if (HasFatalFailure()) return;
 
   // Slices print their own outcomes: no closing result line.
   ProcessResult sliced = run_dec({input, "1", "-silent", "-slice_length=10"}, dir.path());

@@ -4,12 +4,12 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "cli_args.h"
+#include "cli_checks.h"
 #include "cli_texts.h"
 #include "generated_audio.h"
 #include "run_process.h"
@@ -26,9 +26,7 @@ using cli_texts::enc_usage;
 using cli_texts::error_line;
 
 ProcessResult run_enc(const Args& args, const std::string& dir = "") {
-  ProcessOptions options;
-  options.working_dir = dir;
-  return run_tested(tested_enc(), args, options);
+  return cli_checks::run_in(tested_enc(), args, dir);
 }
 
 std::string digits(size_t n) { return std::string(n, 'A'); }
@@ -40,40 +38,25 @@ const std::set<int> kCheckCodes = {3, 11, 18, 19, 21, 24, 25};
 
 TEST(EncoderCli, UsageWithFewerThanTwoArguments) {
   // The single argument is not parsed, so -silent still shows the banner.
-  for (const Args& args : {Args{}, Args{"song.wav"}, Args{"-silent"}, Args{"-bogus"}}) {
-    ProcessResult r = run_enc(args);
-    EXPECT_EQ(r.exit_code, 0) << describe(args);
-    EXPECT_EQ(r.output, enc_banner() + enc_usage()) << describe(args);
-  }
+  const std::string usage = enc_banner() + enc_usage();
+  cli_checks::expect_outputs(tested_enc(),
+                             {{{}, usage}, {{"song.wav"}, usage}, {{"-silent"}, usage}, {{"-bogus"}, usage}});
 }
 
 TEST(EncoderCli, HelpShowsCurrentValuesWithoutBanner) {
-  struct Case {
-    Args args;
-    std::string expected;
-  };
-  const Case cases[] = {
+  cli_checks::expect_outputs(tested_enc(), {
       {{"-h", "x"}, enc_usage()},
       {{"in.wav", "out.wav", "0x12", "-help"}, enc_usage()},
       {{"-density=0.7", "-?"}, enc_usage("0.7")},
       {{"-aggressiveness=2.5", "-high_capacity", "-h", "-density=1.2"}, enc_usage("1.0", "2.5")},
       {{"-high_capacity", "-h", "-bogus"}, enc_usage("1.0", "1.0")},
       {{"-silent", "-nosplash", "-h"}, enc_usage()},
-  };
-  for (const Case& c : cases) {
-    ProcessResult r = run_enc(c.args);
-    EXPECT_EQ(r.exit_code, 0) << describe(c.args);
-    EXPECT_EQ(r.output, c.expected) << describe(c.args);
-  }
+  });
 }
 
 TEST(EncoderCli, ChecksFailInOrderWithTheirMessages) {
-  struct Case {
-    Args args;
-    int code;
-    bool banner;  // errors of the argument walk come before the banner
-  };
-  const Case cases[] = {
+  // -nosplash leaves only the error line; -silent hides the banner too.
+  cli_checks::expect_check_failures(tested_enc(), enc_banner(), {"-nosplash", "-SILENT"}, {
       {{"in.wav", "out.wav", "0x12", "-Density=1.2"}, 3, false},
       {{"in.wav", "out.wav", "0x12", "extra"}, 3, false},
       {{"in.wav", "out.wav", "0x12", "-time_stretch=1"}, 3, false},
@@ -100,21 +83,7 @@ TEST(EncoderCli, ChecksFailInOrderWithTheirMessages) {
       {{"in.wav", "out.wav", "0x" + digits(62)}, 25, true},
       {{"in.wav", "out.wav", digits(242), "-high_capacity"}, 11, true},
       {{"in.wav", "out.wav", digits(242)}, 11, true},
-  };
-  for (const Case& c : cases) {
-    ProcessResult r = run_enc(c.args);
-    EXPECT_EQ(r.exit_code, c.code) << describe(c.args);
-    EXPECT_EQ(r.output, (c.banner ? enc_banner() : "") + error_line(c.code)) << describe(c.args);
-    // -nosplash leaves only the error line; -silent hides the banner too.
-    if (!c.banner) continue;
-    for (const char* quiet : {"-nosplash", "-SILENT"}) {
-      Args args = c.args;
-      args.push_back(quiet);
-      ProcessResult q = run_enc(args);
-      EXPECT_EQ(q.exit_code, c.code) << describe(args);
-      EXPECT_EQ(q.output, error_line(c.code)) << describe(args);
-    }
-  }
+  });
 }
 
 TEST(EncoderCli, AcceptedPayloadsReachTheRun) {
@@ -155,15 +124,7 @@ TEST(EncoderCli, RandomArgumentVectorsEndCleanly) {
   const std::vector<std::string> pieces = {
       "-density=", "-aggressiveness=", "-high_capacity", "-cache_dir=", "-h",
       "-silent", "-nosplash", "0x", "AB", "oO", "in.wav", "-", "", "1e999", "nan"};
-  std::mt19937 random(7);
-  TempDir dir;
-  ProcessOptions options;
-  options.working_dir = dir.path();
-  options.timeout_ms = 30000;
-  for (int round = 0; round < 60; ++round) {
-    Args args = cli_args::random_arguments(random, pieces);
-    cli_args::expect_clean_end(run_tested(tested_enc(), args, options), args);
-  }
+  cli_checks::expect_random_runs_end_cleanly(tested_enc(), pieces, 7);
 }
 
 // The lines after the run need the embedding core.
@@ -179,12 +140,7 @@ TEST(EncoderCli, EndOfRunLines) {
   EXPECT_EQ(silent.output, "");
 
   ProcessResult timed = run_enc({input, dir.file("b.wav"), "0x12AB", "-nosplash", "-show_time", "-show_ram"});
-  ASSERT_EQ(timed.exit_code, 0) << timed.output;
-  const size_t done = timed.output.rfind("\nDone in ");
-  ASSERT_NE(done, std::string::npos) << timed.output;
-  const std::string tail = timed.output.substr(done + 1);
-  EXPECT_NE(tail.find(" sec.\nPeak RAM consumed for signal vectors: "), std::string::npos) << tail;
-  EXPECT_EQ(tail.substr(tail.size() - 4), " Mb\n") << tail;
+  cli_checks::expect_statistics_at_end(timed, "\n");
 }
 
 // An output that is the input under another name would destroy the input:

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "incl_checksum.h"
+#include "incl_held_vector.h"
 
 inline std::vector<int32_t> int_values(const IntVector* v) {
   return std::vector<int32_t>(v->data, v->data + v->count);
@@ -21,29 +22,19 @@ inline IntVector* int_vector_of(const std::vector<int32_t>& values) {
 
 // The M payload symbols given to codeword_build (M always odd).
 inline std::vector<int32_t> padded_payload_symbols(const std::string& hex) {
-  IntVector* symbols = hex_to_symbols(hex.c_str());
-  std::vector<int32_t> out = int_values(symbols);
-  int_vector_free(&symbols);
+  std::vector<int32_t> out = int_values(HeldIntVector(hex_to_symbols(hex.c_str())).get());
   if (out.size() % 2 == 0) out.push_back(0);
   return out;
 }
 
 inline std::vector<int32_t> payload_word(const std::string& hex) {
-  IntVector* payload = int_vector_of(padded_payload_symbols(hex));
-  IntVector* word = codeword_build(payload);
-  std::vector<int32_t> out = int_values(word);
-  int_vector_free(&payload);
-  int_vector_free(&word);
-  return out;
+  const HeldIntVector payload(int_vector_of(padded_payload_symbols(hex)));
+  return int_values(HeldIntVector(codeword_build(payload.get())).get());
 }
 
 inline std::vector<int32_t> payload_channel_bits(const std::string& hex) {
-  IntVector* word = int_vector_of(payload_word(hex));
-  IntVector* bits = symbols_to_bits(word);
-  std::vector<int32_t> out = int_values(bits);
-  int_vector_free(&word);
-  int_vector_free(&bits);
-  return out;
+  const HeldIntVector word(int_vector_of(payload_word(hex)));
+  return int_values(HeldIntVector(symbols_to_bits(word.get())).get());
 }
 
 inline std::string random_hex_payload(std::mt19937& rng, unsigned bytes) {
