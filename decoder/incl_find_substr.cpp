@@ -29,11 +29,22 @@ uint32_t kept_alphabet = 0;       // values below it are counted; at most kHisto
 // the first kMaxPoolRows changes of a base are all it can ever need.
 // A min-heap of (loss at the cursor, base) finds the best base; an entry whose
 // change has meanwhile entered the pool is advanced when it comes to the top.
-int64_t base_changes[kMaxPoolRows][kMaxPoolRows];  // loss * 2^20 + position * 2^10 + value
+// A change packs (loss, position, value) into one number that sorts the same
+// way: position and value take kFieldBits bits each, the loss counts in
+// kChangeScale. A heap entry packs (loss + kLossOffset, base) likewise; the
+// offset keeps it positive (a loss lies between -kMaxRows and kMaxRows).
+constexpr int kFieldBits = 10;
+constexpr int64_t kFieldMask = (int64_t{1} << kFieldBits) - 1;
+constexpr int64_t kChangeScale = int64_t{1} << (2 * kFieldBits);
+constexpr int64_t kLossOffset = 1 << 14;
+static_assert(kHistogramBins <= 1u << kFieldBits && kMaxCodeWordBits <= 1u << kFieldBits &&
+                  kMaxPoolRows <= 1u << kFieldBits && kMaxRows < kLossOffset,
+              "every field fits its bits");
+int64_t base_changes[kMaxPoolRows][kMaxPoolRows];  // packed changes
 uint32_t base_change_count[kMaxPoolRows];
 uint32_t base_cursor[kMaxPoolRows];
 uint32_t bases_listed = 0;
-int64_t base_heap[kMaxPoolRows];  // (loss + 2^14) * 2^10 + base
+int64_t base_heap[kMaxPoolRows];  // packed (loss + kLossOffset, base)
 uint32_t base_heap_size = 0;
 std::vector<int64_t> change_scratch;
 uint32_t last_change_base = 0, last_change_position = 0;  // of the row candidate_next wrote last
@@ -56,7 +67,6 @@ constexpr int32_t kErasure = 8;
 // How clearly each received entry was decided, in row order (empty when the
 // stream came without confidences).
 std::vector<float> row_confidence;
-constexpr int64_t kChangeScale = 1 << 20;
 
 struct HeldVector {
   IntVector* v = nullptr;
@@ -135,7 +145,7 @@ void list_base_changes(uint32_t b) {
       for (uint32_t v = 0; v < kept_alphabet; v++) {
         uint32_t count = position_histogram.bins[p][v];
         if (static_cast<int32_t>(v) == base[p] || count == 0) continue;
-        change_scratch.push_back((own - count) * kChangeScale + p * 1024 + v);
+        change_scratch.push_back((own - count) * kChangeScale + (int64_t{p} << kFieldBits) + v);
       }
     }
   } catch (const std::bad_alloc&) {
@@ -149,20 +159,20 @@ void list_base_changes(uint32_t b) {
   base_cursor[b] = 0;
 }
 
-uint32_t change_position(int64_t change) { return static_cast<uint32_t>((change & (kChangeScale - 1)) >> 10); }
-int32_t change_value(int64_t change) { return static_cast<int32_t>(change & 1023); }
+uint32_t change_position(int64_t change) { return static_cast<uint32_t>((change & (kChangeScale - 1)) >> kFieldBits); }
+int32_t change_value(int64_t change) { return static_cast<int32_t>(change & kFieldMask); }
 int64_t change_loss(int64_t change) { return (change - (change & (kChangeScale - 1))) / kChangeScale; }
 
 void push_base(uint32_t b) {
   if (base_cursor[b] == base_change_count[b]) return;
   int64_t loss = change_loss(base_changes[b][base_cursor[b]]);
-  base_heap[base_heap_size++] = (loss + (1 << 14)) * 1024 + b;
+  base_heap[base_heap_size++] = ((loss + kLossOffset) << kFieldBits) + b;
   std::push_heap(base_heap, base_heap + base_heap_size, std::greater<int64_t>());
 }
 
 uint32_t pop_base() {
   std::pop_heap(base_heap, base_heap + base_heap_size, std::greater<int64_t>());
-  return static_cast<uint32_t>(base_heap[--base_heap_size] & 1023);
+  return static_cast<uint32_t>(base_heap[--base_heap_size] & kFieldMask);
 }
 
 // Agreeing positions of a pool row with every received row.
@@ -362,6 +372,18 @@ void print_factor(double f, const Candidate& e) {
   if (settings.show_candidates_detailed) std::printf("factor: %f -> final: (%d%%)\n", f, round_half_away(100 * e.score));
 }
 
+// A score is lowered by the share of kPoolOfNoTrust rows that the pool
+// needed: a vote that needed many candidate rows was unclear.
+constexpr double kPoolOfNoTrust = 1024;
+// Rows that agree less with the received rows are not checked at all.
+constexpr double kMinValidatedAgreement = 0.1;
+
+// The sync candidates of the analysis that are still demodulated (the rest of
+// the channel's and all later channels'): none after a result, one more for
+// each validated candidate too weak to stop on.
+void stop_sync_candidates() { settings.sync_candidate_budget = 0; }
+void allow_one_more_sync_candidate() { settings.sync_candidate_budget++; }
+
 // Rank of the pool rows: highest agreement first, equal scores in pool order.
 std::vector<uint32_t> rank_pool(std::vector<double>& scores) {
   std::vector<uint32_t> order(scores.size());
@@ -428,13 +450,13 @@ void payload_search(const IntVector* stream, uint32_t code_word_bits, uint32_t p
     if (table->count == before) continue;
     Candidate& e = table->entries[table->count - 1];
     double a = e.score;
-    double f = 1 - static_cast<double>(pool) / 1024;
+    double f = 1 - static_cast<double>(pool) / kPoolOfNoTrust;
     // An entry whose text is in doubt ends nothing: the sync candidates and
     // channels still to come may hold a surer copy.
     if (settings.early_stop == 1 && a > settings.stop_score[payload_bytes] &&
         (settings.allow_not_reliable || !candidate_text_in_doubt(table, table->count - 1))) {
       print_trace("ALL CHECKS OK, stopping search (> thresh.)", s, rows, e, a);
-      settings.sync_candidate_budget = 0;
+      stop_sync_candidates();
       e.score = a * f;
       print_factor(f, e);
       return;
@@ -443,7 +465,7 @@ void payload_search(const IntVector* stream, uint32_t code_word_bits, uint32_t p
       print_trace("ALL CHECKS OK (> min. thresh.), but still continue...", s, rows, e, a);
     } else {
       print_trace("ALL CHECKS OK, could not stop ( < min. thresh.), continue...", s, rows, e, a);
-      settings.sync_candidate_budget++;
+      allow_one_more_sync_candidate();
     }
     e.score = a * f;
     print_factor(f, e);
@@ -591,7 +613,7 @@ int candidate_validate(CandidateTable* table, const int32_t* row, int odd_word) 
   HeldVector key(payload_key());
   if (row_table.count == 0) return 0;
   double score = agreement(row);
-  if (score < 0.1) return 0;
+  if (score < kMinValidatedAgreement) return 0;
   char text[kCandidateHexSize];
   if (!row_payload_text(row, odd_word, key.v, text, sizeof text)) return 0;
   if (table->count >= kMaxCandidates) return 0;
