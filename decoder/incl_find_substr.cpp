@@ -646,7 +646,7 @@ bool candidate_sure(const Candidate& e) {
   const RowDoubt& d = e.doubt;
   return d.row_rival_odds < kMaxRowRivalOdds && d.row_expected_errors < kMaxRowExpectedErrors &&
          d.rival_odds < kMaxRivalOdds && d.expected_errors < kMaxExpectedErrors &&
-         d.vote_rival_odds < kMaxVoteRivalOdds;
+         d.vote_rival_odds < kMaxVoteRivalOdds && d.vote_rival_odds * d.row_rival_odds < kMaxVotesTimesRowsRivalOdds;
 }
 
 namespace {

@@ -496,7 +496,8 @@ TEST_F(PayloadSearch, ARowIsAResultOnlyWhenNoNearbyWordExplainsTheRowsAsWell) {
     Candidate& e = t.entries[t.count++];
     e.score = 0.4;
     e.symbols = int_vector_new(1);
-    e.doubt.row_rival_odds = e.doubt.rival_odds = e.doubt.vote_rival_odds = rival_odds;
+    e.doubt.row_rival_odds = e.doubt.rival_odds = rival_odds;
+    e.doubt.vote_rival_odds = rival_odds / 100;
     e.doubt.row_expected_errors = e.doubt.expected_errors = expected_errors;
     std::snprintf(e.doubt.likeliest_rival.hex, sizeof e.doubt.likeliest_rival.hex, "%s", rival_odds > 0 ? "EE" : "");
     e.doubt.likeliest_rival.odds = rival_odds;

@@ -108,14 +108,15 @@ TEST_F(ResultSelection, TakesSureOrClearWinners) {
 TEST_F(ResultSelection, TheWinnerMustBeInLittleDoubt) {
   // Doubt levels: every figure at half its limit (sure), or one of them at
   // its limit (in doubt); and the likeliest rival each entry names with its odds.
-  const RowDoubt sure{kMaxRowRivalOdds / 2, kMaxRowExpectedErrors / 2, kMaxRivalOdds / 2, kMaxExpectedErrors / 2,
-                      kMaxVoteRivalOdds / 2, {}};
-  RowDoubt at_limit[5] = {sure, sure, sure, sure, sure};
+  const double votes = kMaxVoteRivalOdds / 8, rows = kMaxVotesTimesRowsRivalOdds / votes / 2;
+  const RowDoubt sure{rows, kMaxRowExpectedErrors / 2, kMaxRivalOdds / 2, kMaxExpectedErrors / 2, votes, {}};
+  RowDoubt at_limit[6] = {sure, sure, sure, sure, sure, sure};
   at_limit[0].row_rival_odds = kMaxRowRivalOdds;
   at_limit[1].row_expected_errors = kMaxRowExpectedErrors;
   at_limit[2].rival_odds = kMaxRivalOdds;
   at_limit[3].expected_errors = kMaxExpectedErrors;
   at_limit[4].vote_rival_odds = kMaxVoteRivalOdds;
+  at_limit[5].vote_rival_odds = 4 * votes;  // under its own limit, but twice the limit of the product
   const RowDoubt& doubtful = at_limit[0];
   const double near = kCloseRivalOdds, far = kCloseRivalOdds / 2;
   struct Entry {
@@ -136,6 +137,7 @@ TEST_F(ResultSelection, TheWinnerMustBeInLittleDoubt) {
       {"confidence-weighed rival odds at the limit are too much", {{"AAAA", 0.45, at_limit[2]}}, ""},
       {"confidence-weighed expected errors at the limit are too much", {{"AAAA", 0.45, at_limit[3]}}, ""},
       {"rival odds by the votes at the limit are too much", {{"AAAA", 0.45, at_limit[4]}}, ""},
+      {"votes and rows that each pass but together are too unsure", {{"AAAA", 0.45, at_limit[5]}}, ""},
       {"a doubtful winner is not passed over for the next best", {{"AAAA", 0.45, doubtful}, {"BBBB", 0.35, {}}}, ""},
       {"one sure entry vouches for its text", {{"AAAA", 0.45, doubtful}, {"AAAA", 0.40, sure}}, "AAAA"},
       {"doubtful entries of one text do not add up to a sure one",
