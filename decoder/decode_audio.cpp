@@ -23,9 +23,6 @@ namespace {
 constexpr double kMinSliceSeconds = 3.0;
 constexpr double kMinCopies = 5;
 
-// The candidates of one analysis (the whole audio or one slice).
-CandidateTable table;
-
 // Copies of the code word that fit into n samples at the processing rate.
 double copies_in(double n) {
   const double symbols =
@@ -36,9 +33,10 @@ double copies_in(double n) {
 }
 
 // Looks for the watermark in samples first .. first + samples - 1 of every
-// channel in turn; stops at the first channel that yields a result.
-bool analyse_channels(const DecimatedInput* input, uint64_t first, uint32_t samples,
-                      const DecodeGeometry* geometry) {
+// channel in turn, gathering the candidates in table; stops at the first
+// channel that yields a result.
+bool analyse_channels(const DecimatedInput* input, uint64_t first, uint32_t samples, const DecodeGeometry* geometry,
+                      CandidateTable* table) {
   for (uint32_t c = 0; c < input->channel_count; ++c) {
     if (!settings.silent && input->channel_count > 1 && !settings.slicing) {
       std::printf("Processing channel %d...\n", static_cast<int>(c));
@@ -53,8 +51,8 @@ bool analyse_channels(const DecimatedInput* input, uint64_t first, uint32_t samp
       channel_envelopes_free(&bands);
       continue;
     }
-    demodulate_channel(&view, &bands, &sync, geometry, &table);
-    const bool found = select_result(&table) != 0;
+    demodulate_channel(&view, &bands, &sync, geometry, table);
+    const bool found = select_result(table) != 0;
     if (!found && c + 1 == input->channel_count && settings.slicing) print_flush("\n");
     sync_candidates_free(&sync);
     channel_envelopes_free(&bands);
@@ -63,7 +61,9 @@ bool analyse_channels(const DecimatedInput* input, uint64_t first, uint32_t samp
   return false;
 }
 
-void analyse_whole(const DecimatedInput* input, const DecodeGeometry* geometry) {
+// table: the candidates of one analysis (the whole audio or one slice), empty
+// after each.
+void analyse_whole(const DecimatedInput* input, const DecodeGeometry* geometry, CandidateTable* table) {
   const double copies = copies_in(input->length);
   if (std::trunc(copies) < kMinCopies) raise_error(kAudioTooShort);
   if (!settings.silent) {
@@ -80,11 +80,11 @@ void analyse_whole(const DecimatedInput* input, const DecodeGeometry* geometry) 
       std::fflush(stdout);
     }
   }
-  analyse_channels(input, 0, input->length, geometry);
-  list_and_empty_candidates(&table);
+  analyse_channels(input, 0, input->length, geometry, table);
+  list_and_empty_candidates(table);
 }
 
-void analyse_slices(const DecimatedInput* input, const DecodeGeometry* geometry) {
+void analyse_slices(const DecimatedInput* input, const DecodeGeometry* geometry, CandidateTable* table) {
   if (!(settings.slice_length >= 0) || settings.slice_step < 0) raise_error(kBadSliceParameter);
   if (settings.slice_length < kMinSliceSeconds) raise_error(kAudioTooShort);
   const uint32_t rate = geometry->processing_rate;
@@ -118,8 +118,8 @@ void analyse_slices(const DecimatedInput* input, const DecodeGeometry* geometry)
       }
       break;
     }
-    const bool found = analyse_channels(input, first, count, geometry);
-    list_and_empty_candidates(&table);
+    const bool found = analyse_channels(input, first, count, geometry, table);
+    list_and_empty_candidates(table);
     if (found && settings.stop_on_found) break;
   }
 }
@@ -152,10 +152,11 @@ void decode_audio() {
   const RatePlan* plan = input.plan;
   const DecodeGeometry geometry = decode_geometry_compute(plan->processing_rate, plan->decimation,
                                                           plan->envelope_step, static_cast<uint32_t>(payload_bytes));
+  CandidateTable table{};
   if (settings.slicing)
-    analyse_slices(&input, &geometry);
+    analyse_slices(&input, &geometry, &table);
   else
-    analyse_whole(&input, &geometry);
+    analyse_whole(&input, &geometry, &table);
 
   decimated_input_free(&input);
   settings.sync_candidate_budget = saved_budget;

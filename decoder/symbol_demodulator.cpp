@@ -18,17 +18,15 @@
 
 namespace {
 
-// Work buffers of decide_symbol, kept from call to call.
+// Work buffers of decide_symbol, kept from call to call (it runs for every
+// symbol of every sync candidate) until symbol_demodulator_reset.
 struct ProfileScratch {
   std::vector<Real> weights;  // (A[start + j] * w[j])^2 for the sampled j
   std::vector<Real> squares;  // B^2 from start - lag_range on
   std::vector<Real> profile;
 };
 
-ProfileScratch& scratch() {
-  static ProfileScratch buffers;
-  return buffers;
-}
+ProfileScratch profile_scratch;
 
 // profile[l] = sum over i of weights[i] * squares[i * step + l], l < lags.
 // (A w B)^2 = (A w)^2 B^2, so the squares are formed once per symbol and the
@@ -119,7 +117,7 @@ void decide_symbol(const RealVector* a, const RealVector* b, const RealVector* w
   const uint32_t b_span = window_length + 2 * lag_range;
 
   // The last symbols of a run may reach past the envelopes; they see zeros.
-  ProfileScratch& buffers = scratch();
+  ProfileScratch& buffers = profile_scratch;
   const uint32_t terms = (window_length + step - 1) / step;
   buffers.weights.assign(terms, Real(0));
   const uint32_t a_count = available(a, start, window_length);
@@ -134,6 +132,8 @@ void decide_symbol(const RealVector* a, const RealVector* b, const RealVector* w
   lag_profile(buffers.weights.data(), terms, step, buffers.squares.data(), lags, buffers.profile.data());
   decide_from_profile(buffers.profile.data(), lag_range, &bits->data[slot], &confidences->data[slot]);
 }
+
+void symbol_demodulator_reset() { profile_scratch = ProfileScratch{}; }
 
 void demodulate_symbols(const RealVector* a, const RealVector* b, uint32_t length, uint32_t lag_range,
                         uint32_t margin, uint32_t count, uint32_t offset, IntVector** bits,

@@ -34,6 +34,9 @@ void decide_symbol(const RealVector* a, const RealVector* b, const RealVector* w
                    uint32_t offset, uint32_t length, uint32_t lag_range, uint32_t margin, IntVector* bits,
                    RealVector* confidences, uint32_t slot);
 
+// Releases decide_symbol's work buffers, which it keeps from call to call (for tests).
+void symbol_demodulator_reset();
+
 // Decides symbols 0 .. count - 1 into new vectors (the caller releases both).
 void demodulate_symbols(const RealVector* a, const RealVector* b, uint32_t length, uint32_t lag_range,
                         uint32_t margin, uint32_t count, uint32_t offset, IntVector** bits,

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "incl_dsp.h"
+#include "incl_kernel_path.h"
 #include "incl_utils.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -74,16 +75,15 @@ void lag_profile_plain(const Real* e, const Real* w, const Real* r, int64_t term
   }
 }
 
-#if defined(SNVL_REAL_FLOAT) && defined(__x86_64__) && defined(__GNUC__)
+#if defined(SNVL_REAL_FLOAT) && defined(SNVL_WIDE_KERNELS)
 #define SNVL_WIDE_LAG_PROFILE 1
-#define SNVL_WIDE __attribute__((target("avx2,fma")))
 // Each sum is a chain of dependent adds, so a group holds up to 48 lags in
 // twelve registers over all terms: enough independent chains to keep the
 // adder busy, without spilling.
 constexpr int64_t kMaxUnits = 6;
 
 template <int M>
-SNVL_WIDE void lag_group(const float* e, const float* w, const float* r, int64_t terms, double* acc) {
+SNVL_WIDE_FMA_TARGET void lag_group(const float* e, const float* w, const float* r, int64_t terms, double* acc) {
   __m256d a[2 * M];
   for (int i = 0; i < 2 * M; ++i) a[i] = _mm256_setzero_pd();
   for (int64_t j = 0; j < terms; ++j) {
@@ -99,8 +99,8 @@ SNVL_WIDE void lag_group(const float* e, const float* w, const float* r, int64_t
   for (int i = 0; i < 2 * M; ++i) _mm256_storeu_pd(acc + 4 * i, a[i]);
 }
 
-SNVL_WIDE void lag_profile_wide(const float* e, const float* w, const float* r, int64_t terms, int64_t lags,
-                                double* acc) {
+SNVL_WIDE_FMA_TARGET void lag_profile_wide(const float* e, const float* w, const float* r, int64_t terms,
+                                          int64_t lags, double* acc) {
   int64_t units = (lags + kLagProfileUnit - 1) / kLagProfileUnit;
   for (int64_t groups = (units + kMaxUnits - 1) / kMaxUnits; groups > 0; --groups) {
     const int64_t m = (units + groups - 1) / groups;
@@ -119,8 +119,8 @@ SNVL_WIDE void lag_profile_wide(const float* e, const float* w, const float* r, 
 }
 #endif
 
-// out[j] += in[j] * w[j]; the AVX2 clone does the same operations, so its sums are the same.
-SNVL_WIDE_CLONES void add_windowed(Real* __restrict out, const Real* __restrict in, const Real* __restrict w,
+// out[j] += in[j] * w[j]; the AVX2 copy does the same operations, so its sums are the same.
+SNVL_KERNEL void add_windowed(Real* __restrict out, const Real* __restrict in, const Real* __restrict w,
                               int64_t count) {
   for (int64_t j = 0; j < count; ++j) out[j] += in[j] * w[j];
 }
@@ -129,8 +129,7 @@ SNVL_WIDE_CLONES void add_windowed(Real* __restrict out, const Real* __restrict 
 
 void lag_profile(const Real* e, const Real* w, const Real* r, int64_t terms, int64_t lags, double* acc) {
 #ifdef SNVL_WIDE_LAG_PROFILE
-  static const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-  if (wide) return lag_profile_wide(e, w, r, terms, lags, acc);
+  if (wide_kernels()) return lag_profile_wide(e, w, r, terms, lags, acc);
 #endif
   lag_profile_plain(e, w, r, terms, lags, acc);
 }
@@ -277,8 +276,8 @@ void overlap_add_blocks(const ComplexVector* band, const std::vector<int32_t>& s
     const int64_t j0 = source < 0 ? -source : 0;
     const int64_t j1 = std::min({width, n - D, n - source});
     if (j1 > j0) {
-      add_windowed(sum_re + j0, in_re + source + j0, w + j0, j1 - j0);
-      add_windowed(sum_im + j0, in_im + source + j0, w + j0, j1 - j0);
+      run_kernel<add_windowed>(sum_re + j0, in_re + source + j0, w + j0, j1 - j0);
+      run_kernel<add_windowed>(sum_im + j0, in_im + source + j0, w + j0, j1 - j0);
     }
     const bool last = i + 1 == blocks;
     give(D, D + (last ? width : U));

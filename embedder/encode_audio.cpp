@@ -18,6 +18,7 @@
 #include "incl_complex_func.h"
 #include "incl_config.h"
 #include "incl_dsp.h"
+#include "incl_held_vector.h"
 #include "incl_int_func.h"
 #include "incl_platform.h"
 #include "incl_rate_plan.h"
@@ -45,6 +46,12 @@ ErrorCode status_to_error(WavStatus status) {
     default: return kUnexpectedError;
   }
 }
+
+void release_split(BandSplit** split) {
+  band_split_free(*split);
+  *split = nullptr;
+}
+using HeldBandSplit = Held<BandSplit, release_split>;
 
 void say(const char* text) {
   if (!settings.silent) print_flush(text);
@@ -98,7 +105,7 @@ const char* progress_after_band(uint32_t b) {
 // covers it; there the band stays as cut, so the start and the end of the
 // audio keep their sound.
 struct Coverage {
-  RealVector* window;
+  const RealVector* window;
   uint64_t first, fade, last_fade;  // block 0 starts, fade width, the last block fades out
   uint32_t U;
   Real at(uint64_t i) const {
@@ -110,9 +117,9 @@ struct Coverage {
   }
 };
 
-Coverage coverage_of(const Geometry& g) {
-  return Coverage{crossfade_window(g.U, g.L), g.A, 2 * static_cast<uint64_t>(g.L),
-                  g.A + static_cast<uint64_t>(g.Z) * g.U, g.U};
+// window: the blocks' crossfade window (crossfade_window(U, L)).
+Coverage coverage_of(const Geometry& g, const RealVector* window) {
+  return Coverage{window, g.A, 2 * static_cast<uint64_t>(g.L), g.A + static_cast<uint64_t>(g.Z) * g.U, g.U};
 }
 
 // change += M - B where the blocks cover the band, for samples first ..
@@ -167,43 +174,44 @@ RealVector* watermark_change(const RealVector* x, const Geometry& g, const BandB
   const uint32_t* edges = settings.band_edges;
   const uint32_t edge_count = settings.high_capacity ? 12 : 6;
   const int32_t P = static_cast<int32_t>(g.P);
-  BandSplit* split = band_split_new(x, P);
-  Coverage cover = coverage_of(g);
+  const HeldBandSplit split(band_split_new(x, P));
+  const HeldRealVector window(crossfade_window(g.U, g.L));
+  const Coverage cover = coverage_of(g, window.get());
   say("0% ");
   if (!settings.high_capacity) say("15% ");
   const uint32_t n = x->count;
   EnvelopeBuilder reference_envelope(n, g);
-  complex_vector_free(band_split_band(split, static_cast<int32_t>(edges[0]), static_cast<int32_t>(edges[1]),
+  complex_vector_free(band_split_band(split.get(), static_cast<int32_t>(edges[0]), static_cast<int32_t>(edges[1]),
                                       reference_envelope.sink()));
   if (settings.high_capacity) say("15% ");
-  RealVector* env_below = reference_envelope.envelope;  // of the band below, as it now stands
+  HeldRealVector env_below(reference_envelope.envelope);  // of the band below, as it now stands
 
-  RealVector* change = real_vector_new_unset(n);  // the first band assigns every sample
+  HeldRealVector change(real_vector_new_unset(n));  // the first band assigns every sample
   for (uint32_t b = 0; b + 2 < edge_count; ++b) {
     if (b == 0 && !settings.high_capacity) say("30% ");
     EnvelopeBuilder envelope(n, g);
-    ComplexVector* band = band_split_band(split, static_cast<int32_t>(edges[b + 1]),
-                                          static_cast<int32_t>(edges[b + 2]), envelope.sink());
-    RealVector* env_this = envelope.envelope;
-    const std::vector<int32_t> shift =
-        choose_block_shifts(env_below, env_this, g.U, g.A, g.L, band_bits_of_band(bits, b), g.Z, g.k, g.m, g.h);
-    real_vector_free(&env_below);
-    real_vector_free(&env_this);
+    const HeldComplexVector band(band_split_band(split.get(), static_cast<int32_t>(edges[b + 1]),
+                                                 static_cast<int32_t>(edges[b + 2]), envelope.sink()));
+    std::vector<int32_t> shift;
+    {
+      // Both envelopes go before the next one is made.
+      const HeldRealVector env_this(envelope.envelope);
+      shift = choose_block_shifts(env_below.get(), env_this.get(), g.U, g.A, g.L, band_bits_of_band(bits, b), g.Z,
+                                  g.k, g.m, g.h);
+      env_below.reset();
+    }
     const bool below_next = b + 3 < edge_count;
     EnvelopeBuilder modified(below_next ? n : 0, g);
-    overlap_add_blocks(band, shift, g.U, g.A, g.L, [&](uint32_t first, const Real* re, const Real* im, uint32_t count) {
-      add_band_change(change->data, re, band->re->data, first, count, cover, b == 0);
-      if (below_next) modified.take(first, re, im, count);
-    });
-    env_below = modified.envelope;
-    if (!below_next) real_vector_free(&env_below);
-    complex_vector_free(band);
+    env_below.reset(modified.envelope);
+    overlap_add_blocks(band.get(), shift, g.U, g.A, g.L,
+                       [&](uint32_t first, const Real* re, const Real* im, uint32_t count) {
+                         add_band_change(change->data, re, band->re->data, first, count, cover, b == 0);
+                         if (below_next) modified.take(first, re, im, count);
+                       });
     if (const char* word = progress_after_band(b)) say(word);
   }
-  real_vector_free(&cover.window);
-  band_split_free(split);
   say("100%\n");
-  return change;
+  return change.take();
 }
 
 // Whether a sample from 'from' on is at or beyond full scale. A NaN first

@@ -9,6 +9,7 @@
 
 #include "incl_config.h"
 #include "incl_file_replace.h"
+#include "incl_kernel_path.h"
 #include "incl_utils.h"
 
 namespace {
@@ -146,8 +147,8 @@ void report_store(bool complete, uint64_t bytes) {
 // A run of bytes x_0 .. x_{n-1} takes (a, b) to (a + n b + sum (n - i) x_i,
 // b + sum x_i), all modulo 2^32 as the byte-by-byte sums wrap; in this form
 // the loop needs no carried dependency and vectorises (wide where the
-// processor has AVX2; integer sums, so every clone gives the same value).
-SNVL_WIDE_CLONES static void add_bytes(const uint8_t* bytes, uint32_t n, uint32_t& a, uint32_t& b) {
+// processor has AVX2; integer sums, so both paths give the same value).
+SNVL_KERNEL static void add_bytes(const uint8_t* bytes, uint32_t n, uint32_t& a, uint32_t& b) {
   uint32_t sum = 0, weighted = 0;
   for (uint32_t i = 0; i < n; ++i) {
     sum += bytes[i];
@@ -163,11 +164,11 @@ uint32_t block_checksum(const uint8_t* bytes, size_t length) {
   for (; i + checksum_block <= length; i += checksum_block) {
     a %= checksum_modulus;
     b %= checksum_modulus;
-    add_bytes(bytes + i, checksum_block, a, b);
+    run_kernel<add_bytes>(bytes + i, checksum_block, a, b);
     a %= checksum_modulus;
     b %= checksum_modulus;
   }
-  if (i < length) add_bytes(bytes + i, static_cast<uint32_t>(length - i), a, b);
+  if (i < length) run_kernel<add_bytes>(bytes + i, static_cast<uint32_t>(length - i), a, b);
   return ((a % checksum_modulus) << 16) | (b % checksum_modulus);
 }
 

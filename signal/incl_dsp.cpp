@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "incl_kernel_path.h"
 #include "incl_utils.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -19,13 +20,13 @@ constexpr uint32_t kImpulseTaps = 128;
 
 uint32_t block_advance(uint32_t n, uint32_t t) { return n - t - 1; }
 
-#if defined(SNVL_REAL_FLOAT) && defined(__x86_64__) && defined(__GNUC__)
+#if defined(SNVL_REAL_FLOAT) && defined(SNVL_WIDE_KERNELS)
 #define SNVL_WIDE_ENVELOPE 1
 // |z| of points 0, k, 2k, ... eight at a time (k = 1 or 2); returns how many
 // were done. The same multiplies, add and correctly rounded square root as
 // the plain loop, so the values are the same.
 template <int K>
-__attribute__((target("avx2"))) uint32_t magnitudes_wide(const float* re, const float* im, uint32_t n, float* out) {
+SNVL_WIDE_TARGET uint32_t magnitudes_wide(const float* re, const float* im, uint32_t n, float* out) {
   // eight points read 8K elements: stay inside the n of each vector
   const uint32_t limit = n / K;
   uint32_t i = 0;
@@ -195,7 +196,7 @@ void magnitudes_every(const Real* re, const Real* im, uint32_t n, uint32_t k, Re
   const uint32_t count = static_cast<uint32_t>((static_cast<uint64_t>(n) + k - 1) / k);
   uint32_t i = 0;
 #ifdef SNVL_WIDE_ENVELOPE
-  static const bool wide = __builtin_cpu_supports("avx2");
+  const bool wide = wide_kernels();
   if (wide && k == 1) i = magnitudes_wide<1>(re, im, n, out);
   if (wide && k == 2) i = magnitudes_wide<2>(re, im, n, out);
 #endif

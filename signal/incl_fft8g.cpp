@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "incl_kernel_path.h"
+
 // How the stages work. After the bit-reversed permutation, stage s combines
 // groups of 8 blocks of D = 8^s points into blocks of 8D points: for each
 // offset k < D the 8 points at k, k + D, ..., k + 7D of a group go through
@@ -19,20 +21,13 @@
 // points) run the butterflies of neighbouring offsets k side by side; the
 // first stage (D = 1) instead runs neighbouring groups side by side after a
 // small transpose. One-point vectors serve sizes too small for that. The hot
-// routines are compiled twice, for any x86-64 and for AVX2, and the better one
-// is picked at run time; both do the same operations in the same order (no
+// routines run through run_kernel (incl_kernel_path.h): compiled for any
+// x86-64 and for AVX2, both doing the same operations in the same order (no
 // fused multiply-add), so they give bit-identical results.
 
-#if defined(__x86_64__) && defined(__GNUC__) && defined(__linux__)
-#define SNVL_FFT_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define SNVL_FFT_CLONES
-#endif
 // The wide vectors never cross a call boundary (every kernel is inlined), so
 // their calling convention does not matter.
 #pragma GCC diagnostic ignored "-Wpsabi"
-// Inlined into each clone, so that it is compiled for that clone's target.
-#define SNVL_KERNEL inline __attribute__((always_inline))
 
 namespace {
 
@@ -358,35 +353,38 @@ SNVL_KERNEL void run_stages(uint32_t n, Real* a, const Real* w, uint32_t first =
 // rev(m) * 8 + rev(h): the 64 points of middle part m, read as 8 rows h of 8
 // neighbours l, move as a whole to the tile of rev(m), transposed. So every
 // row moved is a run of neighbours, and no point needs a test of its own.
+constexpr uint8_t kRev3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// The tile of middle part m: rows h = 0..7, row_step Reals apart.
+SNVL_KERNEL void read_tile(const Real* a, uint32_t row_step, uint32_t m, Real (&tile)[8][16]) {
+  for (int h = 0; h < 8; ++h) {
+    const Real* row = a + h * row_step + 16 * m;
+    for (int k = 0; k < 16; ++k) tile[h][k] = row[k];
+  }
+}
+
 SNVL_KERNEL void bit_reverse_tiles(uint32_t bits, Real* a, int negate) {
-  static const uint8_t rev3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
   const uint32_t row_step = 2u << (bits - 3);  // Reals between rows h and h + 1
   const uint32_t middles = 1u << (bits - 6);
   const Real im_sign = negate ? -1 : 1;
   Real first[8][16], second[8][16];
-  auto read = [&](uint32_t m, Real (&tile)[8][16]) {
-    for (int h = 0; h < 8; ++h) {
-      const Real* row = a + h * row_step + 16 * m;
-      for (int k = 0; k < 16; ++k) tile[h][k] = row[k];
-    }
-  };
   auto write = [&](uint32_t m, const Real (&tile)[8][16]) {
     for (int r = 0; r < 8; ++r) {
       Real* row = a + r * row_step + 16 * m;
       for (int c = 0; c < 8; ++c) {
-        row[2 * c] = tile[rev3[c]][2 * rev3[r]];
-        row[2 * c + 1] = im_sign * tile[rev3[c]][2 * rev3[r] + 1];
+        row[2 * c] = tile[kRev3[c]][2 * kRev3[r]];
+        row[2 * c + 1] = im_sign * tile[kRev3[c]][2 * kRev3[r] + 1];
       }
     }
   };
   for (uint32_t m = 0; m < middles; ++m) {
     const uint32_t mr = reverse_bits(m, bits - 6);
     if (mr < m) continue;  // done with its partner
-    read(m, first);
+    read_tile(a, row_step, m, first);
     if (mr == m) {
       write(m, first);
     } else {
-      read(mr, second);
+      read_tile(a, row_step, mr, second);
       write(mr, first);
       write(m, second);
     }
@@ -422,7 +420,6 @@ SNVL_KERNEL void bit_reverse_kernel(uint32_t n, Real* a, int negate) {
 // plain load per input), i.e. the groups of rows rev(c0), rev(c0 + 1), ...,
 // each with its own factors. Same operations per group as
 // radix8_first_stage_by_group, so the results are bit-identical.
-constexpr uint8_t kRev3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 template <class V>
 SNVL_KERNEL void first_stage_of_tile(uint32_t bits, uint32_t m, const Real (&tile)[8][16], Real* a, const Real* w,
@@ -475,17 +472,11 @@ SNVL_KERNEL void reverse_and_first_stage(uint32_t n, Real* a, const Real* w, int
   const Vx sign = splat<Vx>(1, negate ? -1 : 1);
   alignas(32) Real first[8][16];
   alignas(32) Real second[8][16];
-  auto read = [&](uint32_t m, Real (&tile)[8][16]) {
-    for (int h = 0; h < 8; ++h) {
-      const Real* row = a + h * row_step + 16 * m;
-      for (int k = 0; k < 16; ++k) tile[h][k] = row[k];
-    }
-  };
   for (uint32_t m = 0; m < middles; ++m) {
     const uint32_t mr = reverse_bits(m, bits - 6);
     if (mr < m) continue;  // done with its partner
-    read(m, first);
-    if (mr != m) read(mr, second);
+    read_tile(a, row_step, m, first);
+    if (mr != m) read_tile(a, row_step, mr, second);
     first_stage_of_tile<Vx>(bits, mr, first, a, w, sign);
     if (mr != m) first_stage_of_tile<Vx>(bits, m, second, a, w, sign);
   }
@@ -567,10 +558,8 @@ SNVL_KERNEL void real_post_process(uint32_t n, Real* a, uint32_t nc, const Real*
   }
 }
 
-// The dispatched entry points of the hot routines.
-SNVL_FFT_CLONES void bit_reverse_dispatch(uint32_t n, Real* a, int negate) { bit_reverse_kernel(n, a, negate); }
-
-SNVL_FFT_CLONES void stages_dispatch(uint32_t n, Real* a, const Real* w, bool conjugate) {
+// The hot routines as a whole, each run through run_kernel.
+SNVL_KERNEL void stages_kernel(uint32_t n, Real* a, const Real* w, bool conjugate) {
   if (conjugate) {
     run_stages<true>(n, a, w);
   } else {
@@ -580,7 +569,7 @@ SNVL_FFT_CLONES void stages_dispatch(uint32_t n, Real* a, const Real* w, bool co
 
 // Whole transforms of at least 64 points, the first stage fused into the
 // permutation; backward when negate is set.
-SNVL_FFT_CLONES void fused_dispatch(uint32_t n, Real* a, const Real* w, int negate) {
+SNVL_KERNEL void fused_kernel(uint32_t n, Real* a, const Real* w, int negate) {
   reverse_and_first_stage(n, a, w, negate);
   if (negate) {
     run_stages<true>(n, a, w, 1);
@@ -589,8 +578,8 @@ SNVL_FFT_CLONES void fused_dispatch(uint32_t n, Real* a, const Real* w, int nega
   }
 }
 
-SNVL_FFT_CLONES void fused_split_dispatch(uint32_t n, const Real* re, const Real* im, Real* a, const Real* w,
-                                          int negate) {
+SNVL_KERNEL void fused_split_kernel(uint32_t n, const Real* re, const Real* im, Real* a, const Real* w,
+                                    int negate) {
   reverse_and_first_stage_split(n, re, im, a, w, negate);
   if (negate) {
     run_stages<true>(n, a, w, 1);
@@ -599,17 +588,11 @@ SNVL_FFT_CLONES void fused_split_dispatch(uint32_t n, const Real* re, const Real
   }
 }
 
-SNVL_FFT_CLONES void post_process_dispatch(uint32_t n, Real* a, uint32_t nc, const Real* c) {
-  real_post_process(n, a, nc, c);
-}
-
-SNVL_FFT_CLONES void stage_dispatch(uint32_t points, uint32_t d, Real* a, const Real* w) {
-  radix8_stage<false>(points, d, a, w);
-}
-
 }  // namespace
 
-void fft_make_twiddles(uint32_t nw, int32_t* ip, Real* w) {
+namespace {
+
+void make_twiddles(uint32_t nw, int32_t* ip, Real* w) {
   ip[0] = static_cast<int32_t>(nw);
   ip[1] = 1;
   if (nw <= 2) return;
@@ -636,7 +619,7 @@ void fft_make_twiddles(uint32_t nw, int32_t* ip, Real* w) {
   fft_bit_reverse(nw, ip, w, 0);
 }
 
-void fft_make_cosines(uint32_t nc, int32_t* ip, Real* c) {
+void make_cosines(uint32_t nc, int32_t* ip, Real* c) {
   ip[1] = static_cast<int32_t>(nc);
   if (nc <= 1) return;
   const uint32_t nch = nc >> 1;
@@ -649,25 +632,21 @@ void fft_make_cosines(uint32_t nc, int32_t* ip, Real* c) {
   }
 }
 
+}  // namespace
+
 void fft_bit_reverse(uint32_t n, int32_t* ip, Real* a, int negate) {
   (void)ip;  // the tiles need no index list
-  bit_reverse_dispatch(n, a, negate);
+  run_kernel<bit_reverse_kernel>(n, a, negate);
 }
 
-void fft_forward_stages(uint32_t n, Real* a, const Real* w) { stages_dispatch(n, a, w, false); }
+void fft_forward_stages(uint32_t n, Real* a, const Real* w) { run_kernel<stages_kernel>(n, a, w, false); }
 
-void fft_backward_stages(uint32_t n, Real* a, const Real* w) { stages_dispatch(n, a, w, true); }
-
-void fft_radix8_first_stage(uint32_t n, Real* a, const Real* w) { stage_dispatch(n / 2, 1, a, w); }
-
-void fft_radix8_middle_stage(uint32_t n, uint32_t span, Real* a, const Real* w) {
-  stage_dispatch(n / 2, span / 2, a, w);
-}
+void fft_backward_stages(uint32_t n, Real* a, const Real* w) { run_kernel<stages_kernel>(n, a, w, true); }
 
 void fft_complex_inplace(uint32_t n, int sign, Real* a, int32_t* ip, Real* w) {
-  if (4 * static_cast<uint64_t>(ip[0]) < n) fft_make_twiddles(n >> 2, ip, w);
+  if (4 * static_cast<uint64_t>(ip[0]) < n) make_twiddles(n >> 2, ip, w);
   if (n >= 128) {
-    fused_dispatch(n, a, w, sign < 0);
+    run_kernel<fused_kernel>(n, a, w, sign < 0);
   } else if (n > 4) {
     if (sign >= 0) {
       fft_bit_reverse(n, ip, a, 0);
@@ -686,17 +665,17 @@ void fft_real_inplace(uint32_t n, int sign, Real* a, int32_t* ip, Real* w) {
   uint32_t nw = static_cast<uint32_t>(ip[0]);
   if (4 * static_cast<uint64_t>(nw) < n) {
     nw = n >> 2;
-    fft_make_twiddles(nw, ip, w);
+    make_twiddles(nw, ip, w);
   }
   const uint32_t nc = static_cast<uint32_t>(ip[1]);
-  if (4 * static_cast<uint64_t>(nc) < n) fft_make_cosines(n >> 2, ip, w + nw);
+  if (4 * static_cast<uint64_t>(nc) < n) make_cosines(n >> 2, ip, w + nw);
   if (n >= 128) {
-    fused_dispatch(n, a, w, 0);
-    post_process_dispatch(n, a, static_cast<uint32_t>(ip[1]), w + nw);
+    run_kernel<fused_kernel>(n, a, w, 0);
+    run_kernel<real_post_process>(n, a, static_cast<uint32_t>(ip[1]), w + nw);
   } else if (n > 4) {
     fft_bit_reverse(n, ip, a, 0);
     fft_forward_stages(n, a, w);
-    post_process_dispatch(n, a, static_cast<uint32_t>(ip[1]), w + nw);
+    run_kernel<real_post_process>(n, a, static_cast<uint32_t>(ip[1]), w + nw);
   } else if (n == 4) {
     fft_forward_stages(n, a, w);
   }
@@ -714,6 +693,6 @@ void fft_complex_from_split(uint32_t n, int sign, const Real* re, const Real* im
     fft_complex_inplace(n, sign, a, ip, w);
     return;
   }
-  if (4 * static_cast<uint64_t>(ip[0]) < n) fft_make_twiddles(n >> 2, ip, w);
-  fused_split_dispatch(n, re, im, a, w, sign < 0);
+  if (4 * static_cast<uint64_t>(ip[0]) < n) make_twiddles(n >> 2, ip, w);
+  run_kernel<fused_split_kernel>(n, re, im, a, w, sign < 0);
 }

@@ -31,13 +31,10 @@ void fft_complex_from_split(uint32_t n, int sign, const Real* re, const Real* im
 // n = 2, 4, 8, ... real samples; sign must be +1.
 void fft_real_inplace(uint32_t n, int sign, Real* a, int32_t* ip, Real* w);
 
-// Building blocks, exposed for the tests.
-void fft_make_twiddles(uint32_t nw, int32_t* ip, Real* w);
-void fft_make_cosines(uint32_t nc, int32_t* ip, Real* c);
-// Bit-reversed order of the n/2 interleaved points; negate != 0 also negates
-// every imaginary part. ip is not used.
+// Building blocks, exposed for the tests, which check the whole transforms
+// against them. Bit-reversed order of the n/2 interleaved points; negate != 0
+// also negates every imaginary part. ip is not used.
 void fft_bit_reverse(uint32_t n, int32_t* ip, Real* a, int negate);
+// Every stage after the permutation, on tables already built for n.
 void fft_forward_stages(uint32_t n, Real* a, const Real* w);
 void fft_backward_stages(uint32_t n, Real* a, const Real* w);
-void fft_radix8_first_stage(uint32_t n, Real* a, const Real* w);
-void fft_radix8_middle_stage(uint32_t n, uint32_t span, Real* a, const Real* w);

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "incl_dsp.h"
+#include "incl_kernel_path.h"
 #include "incl_utils.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -70,7 +71,7 @@ void add_every(Real* out, uint32_t count, int64_t base, const Real* v, uint32_t 
 
 // The spectral products of the filters, as loop kernels. lane 0 assigns the
 // product, lane 1 adds it times i (the second block of a shared inverse).
-SNVL_WIDE_CLONES void multiply_into(Real* __restrict pr, Real* __restrict pi, const Real* __restrict sr,
+SNVL_KERNEL void multiply_into(Real* __restrict pr, Real* __restrict pi, const Real* __restrict sr,
                                     const Real* __restrict si, const Real* __restrict hr, const Real* __restrict hi,
                                     uint32_t count, uint32_t lane) {
   if (lane == 0) {
@@ -90,7 +91,7 @@ SNVL_WIDE_CLONES void multiply_into(Real* __restrict pr, Real* __restrict pi, co
 
 // Folding: the product of one stretch of bins assigned (assign), added, or
 // added times i (lane 1).
-SNVL_WIDE_CLONES void fold_into(Real* __restrict fr, Real* __restrict fi, const Real* __restrict sr,
+SNVL_KERNEL void fold_into(Real* __restrict fr, Real* __restrict fi, const Real* __restrict sr,
                                 const Real* __restrict si, const Real* __restrict hr, const Real* __restrict hi,
                                 uint32_t count, bool assign, uint32_t lane) {
   for (uint32_t q = 0; q < count; ++q) {
@@ -109,11 +110,11 @@ SNVL_WIDE_CLONES void fold_into(Real* __restrict fr, Real* __restrict fi, const 
   }
 }
 
-#if defined(SNVL_REAL_FLOAT) && defined(__x86_64__) && defined(__GNUC__)
+#if defined(SNVL_REAL_FLOAT) && defined(SNVL_WIDE_KERNELS)
 #define SNVL_WIDE_INTERLEAVE 1
 // Eight bins at a time, interleaved by shuffles, which the compiler does not
 // find on its own; the same multiplies and adds. Returns the bins done.
-__attribute__((target("avx2"))) uint32_t multiply_interleaved_wide(float* p, const float* sr, const float* si,
+SNVL_WIDE_TARGET uint32_t multiply_interleaved_wide(float* p, const float* sr, const float* si,
                                                                    const float* hr, const float* hi, uint32_t count) {
   uint32_t k = 0;
   for (; k + 8 <= count; k += 8) {
@@ -134,8 +135,7 @@ void multiply_interleaved(Real* __restrict p, const Real* __restrict sr, const R
                           const Real* __restrict hr, const Real* __restrict hi, uint32_t count) {
   uint32_t k = 0;
 #ifdef SNVL_WIDE_INTERLEAVE
-  static const bool wide = __builtin_cpu_supports("avx2");
-  if (wide) k = multiply_interleaved_wide(p, sr, si, hr, hi, count);
+  if (wide_kernels()) k = multiply_interleaved_wide(p, sr, si, hr, hi, count);
 #endif
   for (; k < count; ++k) {
     p[2 * k] = sr[k] * hr[k] - si[k] * hi[k];
@@ -272,7 +272,7 @@ RealVector* fir_filter_decimated(const RealVector* x, const RealVector* h, int32
       const int64_t start = static_cast<int64_t>(j + lane) * g - r;
       block_spectrum(x, start, g, spectrum, n, stage);
       for (uint32_t base = 0; base < n; base += m)
-        fold_into(fr, fi, sr + base, si + base, hr + base, hi + base, m, lane == 0 && base == 0, lane);
+        run_kernel<fold_into>(fr, fi, sr + base, si + base, hr + base, hi + base, m, lane == 0 && base == 0, lane);
     }
     complex_fft(folded, folded, m, 1);
     for (uint32_t lane = 0; lane < 2 && j + lane < blocks; ++lane) {
@@ -350,7 +350,7 @@ void fir_filter_interpolated_pieces(const RealVector* x, const RealVector* h, in
         real_fft_segment(stage, 0, m, 0, spectrum, m);
       }
       for (uint32_t base = 0; base < n; base += m)
-        multiply_into(pr + base, pi + base, sr, si, hr + base, hi + base, m, lane);
+        run_kernel<multiply_into>(pr + base, pi + base, sr, si, hr + base, hi + base, m, lane);
     }
     complex_fft(product, product, n, 1);
     for (uint32_t i = 0; i < n; ++i) sum[i] += pr[i];

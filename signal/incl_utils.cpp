@@ -61,30 +61,14 @@ double floor_mod(double a, double b) {
   return a - q * b;
 }
 
-uint32_t read_le16(const uint8_t* p) { return p[0] + 256u * p[1]; }
-
 void write_le16(uint32_t value, uint8_t* p) {
   p[0] = static_cast<uint8_t>(value & 0xFF);
   p[1] = static_cast<uint8_t>((value >> 8) & 0xFF);
 }
 
-uint32_t read_u32(const uint8_t* p) {
-  return p[0] | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
-}
-
 void write_u32(uint32_t value, uint8_t* p) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>((value >> (8 * i)) & 0xFF);
 }
-
-int32_t read_int16(const uint8_t* p) { return static_cast<int16_t>(read_le16(p)); }
-
-int32_t read_int24(const uint8_t* p) {
-  uint32_t u = p[0] | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16);
-  return (u & 0x800000u) ? static_cast<int32_t>(u | 0xFF000000u) : static_cast<int32_t>(u);
-}
-
-int32_t read_int32(const uint8_t* p) { return static_cast<int32_t>(read_u32(p)); }
 
 // Upper limit first, then the lower one, so that a NaN stores the upper limit.
 static double limit_sample(double x, double lo, double hi) {

@@ -11,15 +11,6 @@
 
 #include "incl_error_codes.h"
 
-// Marks a loop kernel to be compiled twice, plain and for AVX2, the copy
-// picked at load time. Neither copy contracts a multiply and an add, so both
-// give the same values.
-#if defined(__x86_64__) && defined(__GNUC__) && defined(__linux__)
-#define SNVL_WIDE_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define SNVL_WIDE_CLONES
-#endif
-
 struct RaisedError {
   uint32_t code;  // an ErrorCode, or kRaisedNormalEnd for a raised kNormalEnd
 };
@@ -49,13 +40,22 @@ int64_t round_half_up(double x);
 int32_t round_half_away(double x);
 double floor_mod(double a, double b);  // result has the sign of b
 
-uint32_t read_le16(const uint8_t* p);
+// Little-endian readers, inline so that the loops over samples that call them vectorise.
+inline uint32_t read_le16(const uint8_t* p) { return p[0] + 256u * p[1]; }
+inline uint32_t read_u32(const uint8_t* p) {
+  return p[0] | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+         (static_cast<uint32_t>(p[3]) << 24);
+}
+inline int32_t read_int16(const uint8_t* p) { return static_cast<int16_t>(read_le16(p)); }
+inline int32_t read_int24(const uint8_t* p) {
+  // The top byte goes to bits 24..31, and the arithmetic shift extends its sign.
+  const uint32_t u = (static_cast<uint32_t>(p[0]) << 8) | (static_cast<uint32_t>(p[1]) << 16) |
+                     (static_cast<uint32_t>(p[2]) << 24);
+  return static_cast<int32_t>(u) >> 8;
+}
+inline int32_t read_int32(const uint8_t* p) { return static_cast<int32_t>(read_u32(p)); }
 void write_le16(uint32_t value, uint8_t* p);
-uint32_t read_u32(const uint8_t* p);
 void write_u32(uint32_t value, uint8_t* p);
-int32_t read_int16(const uint8_t* p);
-int32_t read_int24(const uint8_t* p);
-int32_t read_int32(const uint8_t* p);
 void write_sample16(uint8_t* p, double x);
 void write_sample24(uint8_t* p, double x);
 void write_sample32(uint8_t* p, double x);

@@ -260,20 +260,6 @@ double double_from_bits(uint64_t u) {
 // so that the arithmetic runs in plain vectorisable loops without calls.
 const uint32_t kChunk = 512;
 
-int32_t le16(const uint8_t* p) { return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8))); }
-
-int32_t le24(const uint8_t* p) {
-  // The top byte goes to bits 24..31, and the arithmetic shift extends its sign.
-  const uint32_t u = (static_cast<uint32_t>(p[0]) << 8) | (static_cast<uint32_t>(p[1]) << 16) |
-                     (static_cast<uint32_t>(p[2]) << 24);
-  return static_cast<int32_t>(u) >> 8;
-}
-
-int32_t le32(const uint8_t* p) {
-  return static_cast<int32_t>(p[0] | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-                              (static_cast<uint32_t>(p[3]) << 24));
-}
-
 // Integer samples scaled by a power of two: in Real the product is exact and
 // a single-precision Real rounds the integer once, as the division in double
 // followed by the narrowing would.
@@ -292,9 +278,9 @@ void decode_samples(SampleKind kind, const uint8_t* p, size_t stride, uint32_t n
     case KIND_U8:
       for (uint32_t i = 0; i < n; ++i, p += stride) out[i] = static_cast<Real>(p[0]) * Real(0x1p-7) - Real(1);
       break;
-    case KIND_S16: decode_integers<le16>(p, stride, n, Real(0x1p-15), out); break;
-    case KIND_S24: decode_integers<le24>(p, stride, n, Real(0x1p-23), out); break;
-    case KIND_S32: decode_integers<le32>(p, stride, n, Real(0x1p-31), out); break;
+    case KIND_S16: decode_integers<read_int16>(p, stride, n, Real(0x1p-15), out); break;
+    case KIND_S24: decode_integers<read_int24>(p, stride, n, Real(0x1p-23), out); break;
+    case KIND_S32: decode_integers<read_int32>(p, stride, n, Real(0x1p-31), out); break;
     case KIND_F32:
       for (uint32_t i = 0; i < n; ++i, p += stride) out[i] = static_cast<Real>(float_from_bits(read_u32(p)));
       break;

@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "incl_utils.h"
+#include "kernel_paths.h"
 #include "test_random.h"
 
 namespace {
 
 using EmbedBand = ::testing::Test;
+class LagProfile : public OnKernelPath {};
 
 int32_t lag_of(std::vector<Real> profile, int want_maximum) {
   const uint32_t u = static_cast<uint32_t>(profile.size() / 2);
@@ -19,6 +21,8 @@ int32_t lag_of(std::vector<Real> profile, int want_maximum) {
 }
 
 }  // namespace
+
+SNVL_ON_BOTH_KERNEL_PATHS(LagProfile);
 
 TEST_F(EmbedBand, CrossfadeWindowShapeAndOverlap) {
   RealVector* w = crossfade_window(10, 2);
@@ -144,7 +148,7 @@ TEST_F(EmbedBand, BitZeroSeeksTheMinimumAndInputsStayUnchanged) {
   complex_vector_free(out);
 }
 
-TEST_F(EmbedBand, LagProfileSumsEveryLagExactlyInOrder) {
+TEST_P(LagProfile, SumsEveryLagExactlyInOrder) {
   // Lag counts around the kernel's groups of 8 and 48 lags, and beyond them.
   struct Case {
     int64_t terms, lags;

@@ -5,11 +5,13 @@
 #include <cmath>
 #include <vector>
 
+#include "kernel_paths.h"
 #include "test_vectors.h"
 
 namespace {
 
 using Dsp = testing::Test;
+class Envelope : public OnKernelPath {};
 
 const double kTol = sizeof(Real) == 4 ? 2e-5 : 1e-11;
 
@@ -49,6 +51,8 @@ double max_abs(const RealVector* v) {
 }
 
 }  // namespace
+
+SNVL_ON_BOTH_KERNEL_PATHS(Envelope);
 
 // Both paths (direct for short filters or short signals, FFT overlap-add
 // otherwise, over several blocks with a short last one) give the delayed
@@ -131,7 +135,7 @@ TEST_F(Dsp, AnalyticSignalWithoutFilter) {
   EXPECT_EQ(real_vector_live_count(), 4u);  // x, z's parts, envelope: temporaries released
 }
 
-TEST_F(Dsp, EnvelopeTakesEveryKthMagnitude) {
+TEST_P(Envelope, TakesEveryKthMagnitude) {
   ComplexVector* z = complex_vector_new(10);
   for (uint32_t i = 0; i < 10; ++i) {
     z->re->data[i] = static_cast<Real>(3 * i);
@@ -152,7 +156,7 @@ TEST_F(Dsp, EnvelopeTakesEveryKthMagnitude) {
 
 // Steps and lengths around the eight-point groups of the vector path: every
 // value is the plain magnitude, bit for bit, and the padding is zero.
-TEST_F(Dsp, EnvelopeIsExactAtEveryStepAndLength) {
+TEST_P(Envelope, IsExactAtEveryStepAndLength) {
   const struct {
     uint32_t k, n, e;
   } cases[] = {{1, 7, 0}, {1, 8, 1}, {1, 17, 3}, {1, 1003, 2}, {2, 15, 0}, {2, 16, 2},

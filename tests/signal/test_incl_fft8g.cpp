@@ -9,6 +9,8 @@
 #include <random>
 #include <vector>
 
+#include "kernel_paths.h"
+
 namespace {
 
 typedef std::complex<long double> Exact;
@@ -76,9 +78,20 @@ long double tolerance(uint32_t points, long double input_norm) {
   return 4 * eps * (std::log2(static_cast<long double>(points)) + 1) * input_norm;
 }
 
+// Every transform runs on both kernel paths.
+class FftComplex : public OnKernelPath {};
+class FftReal : public OnKernelPath {};
+class FftTables : public OnKernelPath {};
+class FftFusedPasses : public OnKernelPath {};
+
 }  // namespace
 
-TEST(FftComplex, MatchesNaiveDftAtEveryPowerOfTwo) {
+SNVL_ON_BOTH_KERNEL_PATHS(FftComplex);
+SNVL_ON_BOTH_KERNEL_PATHS(FftReal);
+SNVL_ON_BOTH_KERNEL_PATHS(FftTables);
+SNVL_ON_BOTH_KERNEL_PATHS(FftFusedPasses);
+
+TEST_P(FftComplex, MatchesNaiveDftAtEveryPowerOfTwo) {
   for (uint32_t points = 2; points <= 65536; points *= 2) {
     const uint32_t n = 2 * points;
     for (int sign : {+1, -1}) {
@@ -97,7 +110,7 @@ TEST(FftComplex, MatchesNaiveDftAtEveryPowerOfTwo) {
   }
 }
 
-TEST(FftReal, MatchesNaiveDftInPackedLayoutAtEveryPowerOfTwo) {
+TEST_P(FftReal, MatchesNaiveDftInPackedLayoutAtEveryPowerOfTwo) {
   for (uint32_t n = 2; n <= 65536; n *= 2) {
     SCOPED_TRACE(testing::Message() << "n " << n);
     const std::vector<Real> x = test_noise(n, 7 * n);
@@ -121,7 +134,7 @@ TEST(FftReal, MatchesNaiveDftInPackedLayoutAtEveryPowerOfTwo) {
   }
 }
 
-TEST(FftComplex, WorkedCasesAndRoundTrip) {
+TEST_P(FftComplex, WorkedCasesAndRoundTrip) {
   struct Case {
     std::vector<Real> in, out;
   };
@@ -148,7 +161,7 @@ TEST(FftComplex, WorkedCasesAndRoundTrip) {
   }
 }
 
-TEST(FftReal, WorkedCases) {
+TEST_P(FftReal, WorkedCases) {
   struct Case {
     std::vector<Real> in, out;
   };
@@ -170,7 +183,7 @@ TEST(FftReal, WorkedCases) {
 
 // Pair 2g of the table holds exp(2 pi i rev(g) / N), pair 2g + 1 its square
 // (pair 1: exp(i pi / 4)); the cosine table holds 0.5 cos(2 pi j / n).
-TEST(FftTables, LayoutOfTwiddleAndCosineTables) {
+TEST_P(FftTables, LayoutOfTwiddleAndCosineTables) {
   const uint32_t n = 256;  // real transform: N = 128 points, nw = nc = 64
   Work work(n);
   std::vector<Real> a(n, 0);
@@ -198,7 +211,7 @@ TEST(FftTables, LayoutOfTwiddleAndCosineTables) {
   for (uint32_t j = 1; j < 64; ++j) EXPECT_NEAR(c[j], 0.5 * std::cos(2 * M_PI * j / n), tol) << j;
 }
 
-TEST(FftTables, RebuiltForLargerSizeReusedForSmaller) {
+TEST_P(FftTables, RebuiltForLargerSizeReusedForSmaller) {
   Work work(2 * 4096);
   // small first, then larger: rebuilt; then smaller again: kept and still right
   const struct {
@@ -236,7 +249,7 @@ TEST(FftTables, RebuiltForLargerSizeReusedForSmaller) {
 // The whole transforms fuse the permutation with the first stage (and, from
 // split input, the interleaving copy too); they must give exactly what the
 // building blocks give one after another.
-TEST(FftFusedPasses, MatchBuildingBlocksBitForBit) {
+TEST_P(FftFusedPasses, MatchBuildingBlocksBitForBit) {
   for (uint32_t points = 4; points <= 131072; points *= 2) {
     const uint32_t n = 2 * points;
     for (int sign : {+1, -1}) {
@@ -264,7 +277,7 @@ TEST(FftFusedPasses, MatchBuildingBlocksBitForBit) {
 
 // The real transform is the half-size complex one followed by the split step
 // below, done pair by pair; its vectorised form must not change a bit.
-TEST(FftFusedPasses, RealTransformMatchesScalarSplitStep) {
+TEST_P(FftFusedPasses, RealTransformMatchesScalarSplitStep) {
   for (uint32_t n = 8; n <= 262144; n *= 2) {
     SCOPED_TRACE(testing::Message() << "n " << n);
     const std::vector<Real> x = test_noise(n, n + 11);
@@ -293,5 +306,43 @@ TEST(FftFusedPasses, RealTransformMatchesScalarSplitStep) {
     a[0] += a[1];
     a[1] = d;
     ASSERT_EQ(0, std::memcmp(whole.data(), a.data(), n * sizeof(Real)));
+  }
+}
+
+// The wide path is only faster: every transform, whatever its size and
+// direction, gives the plain path's bits.
+TEST(FftKernelPaths, GiveIdenticalBits) {
+  if (!wide_kernels_available()) GTEST_SKIP() << "this processor has no wide path";
+  for (uint32_t points = 1; points <= 131072; points *= 2) {
+    const uint32_t n = 2 * points;
+    SCOPED_TRACE(testing::Message() << "points " << points);
+    const std::vector<Real> x = test_noise(n, 5 * points + 1);
+    for (int sign : {+1, -1}) {
+      const auto complex = on_both_kernel_paths([&] {
+        std::vector<Real> a = x;
+        Work work(2 * n);
+        fft_complex_inplace(n, sign, a.data(), work.ip.data(), work.w.data());
+        return a;
+      });
+      ASSERT_TRUE(same_bits(complex.first, complex.second)) << "complex, sign " << sign;
+      const auto split = on_both_kernel_paths([&] {
+        std::vector<Real> re(points), im(points), a(n, 0);
+        for (uint32_t k = 0; k < points; ++k) {
+          re[k] = x[2 * k];
+          im[k] = x[2 * k + 1];
+        }
+        Work work(2 * n);
+        fft_complex_from_split(n, sign, re.data(), im.data(), a.data(), work.ip.data(), work.w.data());
+        return a;
+      });
+      ASSERT_TRUE(same_bits(split.first, split.second)) << "from split, sign " << sign;
+    }
+    const auto real = on_both_kernel_paths([&] {
+      std::vector<Real> a = x;
+      Work work(n);
+      fft_real_inplace(n, +1, a.data(), work.ip.data(), work.w.data());
+      return a;
+    });
+    ASSERT_TRUE(same_bits(real.first, real.second)) << "real";
   }
 }

@@ -11,6 +11,7 @@
 #include "incl_dsp.h"
 #include "incl_precalc_filter.h"
 #include "incl_utils.h"
+#include "kernel_paths.h"
 #include "test_vectors.h"
 
 namespace {
@@ -254,6 +255,37 @@ TEST_F(FilterBank, EmptySignalsGiveEmptyResults) {
   real_vector_free(&b);
   real_vector_free(&h);
   real_vector_free(&x);
+}
+
+// The products of the filters' spectra have a wide path beside the FFT's:
+// every filtering gives the plain path's bits on it.
+TEST_F(FilterBank, KernelPathsGiveIdenticalBits) {
+  if (!wide_kernels_available()) GTEST_SKIP() << "this processor has no wide path";
+  RealVector* h = lopsided_filter(301);
+  RealVector* x = noise(50001, 21);
+  auto values = [](RealVector* v) {
+    std::vector<Real> out(v->data, v->data + v->count);
+    real_vector_free(&v);
+    return out;
+  };
+  const auto analytic = on_both_kernel_paths([&] {
+    AnalyticFilterBank* bank = analytic_filter_bank_new(x, h->count);
+    ComplexVector* z = analytic_filter_bank_apply(bank, h, 7);
+    std::vector<Real> out(z->re->data, z->re->data + z->re->count);
+    out.insert(out.end(), z->im->data, z->im->data + z->im->count);
+    complex_vector_free(z);
+    analytic_filter_bank_free(bank);
+    return out;
+  });
+  EXPECT_TRUE(same_bits(analytic.first, analytic.second)) << "filter bank";
+  for (uint32_t k : {1u, 6u}) {
+    const auto decimated = on_both_kernel_paths([&] { return values(fir_filter_decimated(x, h, 7, k)); });
+    EXPECT_TRUE(same_bits(decimated.first, decimated.second)) << "decimated by " << k;
+    const auto interpolated = on_both_kernel_paths([&] { return values(fir_filter_interpolated(x, h, 7, k)); });
+    EXPECT_TRUE(same_bits(interpolated.first, interpolated.second)) << "interpolated by " << k;
+  }
+  real_vector_free(&x);
+  real_vector_free(&h);
 }
 
 }  // namespace

@@ -32,6 +32,30 @@ TEST(HeldVectors, ReleaseTheirVectorAtScopeExitAndWhenAnErrorIsRaised) {
   real_vector_free(&kept);
 }
 
+// reset frees at once and holds the next vector; take hands the vector over
+// and leaves nothing to free.
+TEST(HeldVectors, ResetFreesEarlyAndTakeHandsTheVectorOver) {
+  RealVector* taken = nullptr;
+  {
+    HeldRealVector held(real_vector_new(10));
+    held.reset(real_vector_new(4));
+    EXPECT_EQ(real_vector_live_count(), 1u);
+    EXPECT_EQ(real_vector_live_elements(), 4u);
+    HeldComplexVector band(complex_vector_new(6));
+    EXPECT_EQ(real_vector_live_count(), 3u);
+    band.reset();
+    EXPECT_EQ(band.get(), nullptr);
+    EXPECT_EQ(real_vector_live_count(), 1u);
+    taken = held.take();
+    EXPECT_EQ(held.get(), nullptr);
+  }
+  ASSERT_NE(taken, nullptr);
+  EXPECT_EQ(real_vector_live_count(), 1u);
+  EXPECT_EQ(taken->count, 4u);
+  real_vector_free(&taken);
+  EXPECT_EQ(real_vector_live_count(), 0u);
+}
+
 TEST(HeldVectors, AnAbsentVectorIsHarmless) {
   {
     const HeldRealVector none(nullptr);

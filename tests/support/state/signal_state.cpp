@@ -1,13 +1,5 @@
 // The process-wide state of the signal library, which the embedder's tests share.
-#include "incl_complex_func.h"
-#include "incl_config.h"
-#include "incl_int_func.h"
-#include "incl_real_func.h"
 #include "process_state.h"
+#include "signal_library_state.h"
 
-void reset_process_state() {
-  settings_reset();
-  real_vector_registry_reset();
-  int_vector_registry_reset();
-  fft_work_buffers_reset();
-}
+void reset_process_state() { reset_signal_library_state(); }
