@@ -47,7 +47,7 @@ constexpr double kMaxRowExpectedErrors = 1.5;
 constexpr double kMaxRivalOdds = 1e-4;
 constexpr double kMaxExpectedErrors = 2.5;
 constexpr double kMaxVoteRivalOdds = 0.1;
-constexpr double kMaxVotesTimesRowsRivalOdds = 3e-5 * 3e-5;
+constexpr double kMaxVotesTimesRowsRivalOdds = 6e-5 * 6e-5;
 constexpr double kRivalOddsCounted = 1.0;
 constexpr double kCloseRivalOdds = 0.01;
 
