@@ -32,8 +32,9 @@ void BM_EmbedBand(benchmark::State& state) {
   RealVector* env_ref = envelope_magnitude(below, kStep, pad);
   IntVector* bits = int_vector_new(Z);
   for (uint32_t t = 0; t < Z; ++t) bits->data[t] = static_cast<int32_t>((t * 7) % 3 == 0);
+  const BlockPlan blocks{block_geometry_of({kU, kA, kL}, kStep), Z, 0, 0};
   for (auto _ : state) {
-    ComplexVector* out = embed_band(band, env_ref, env_this, kU, kA, kL, bits, Z, kStep, 0, 0);
+    ComplexVector* out = embed_band(band, env_ref, env_this, bits, blocks);
     benchmark::DoNotOptimize(out->re->data);
     complex_vector_free(out);
   }

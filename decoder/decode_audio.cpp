@@ -10,6 +10,7 @@
 #include "incl_band_splitter.h"
 #include "incl_config.h"
 #include "incl_find_substr.h"
+#include "incl_mode_layout.h"
 #include "incl_platform.h"
 #include "incl_rate_plan.h"
 #include "incl_utils.h"
@@ -27,7 +28,7 @@ constexpr double kMinCopies = 5;
 double copies_in(double n) {
   const double symbols =
       std::floor((n - settings.max_shift - settings.fade_length) / static_cast<double>(settings.block_length)) - 1;
-  const double bits_per_symbol = settings.high_capacity ? 9 : 3;
+  const double bits_per_symbol = mode_layout(settings.high_capacity).bits_per_block;
   int odd_word = 0;
   return bits_per_symbol * symbols / code_word_bits_for(static_cast<uint32_t>(payload_bytes), &odd_word);
 }

@@ -5,17 +5,16 @@
 
 #include <cstdint>
 
+#include "incl_mode_layout.h"
 #include "incl_real_func.h"
 
-constexpr unsigned kMaxBands = 11;
-
 struct DecodeGeometry {
-  uint32_t processing_rate;  // P
-  uint32_t decimation;       // input rate / P
-  uint32_t envelope_step;    // k
-  uint32_t symbol_length;    // L = block_length / k
-  uint32_t margin;           // M = fade_length / k
-  uint32_t lag_range;        // max_shift / k
+  uint32_t processing_rate;
+  uint32_t decimation;       // input rate / processing rate
+  uint32_t envelope_step;    // envelopes hold every envelope_step-th sample
+  uint32_t symbol_length;    // the embedder's block, in envelope samples
+  uint32_t margin;           // its fade length, in envelope samples
+  uint32_t lag_range;        // its largest shift, in envelope samples
   uint32_t code_word_bits;   // entries of the received stream per code word
   int odd_word;              // 1 when the code word carries a pad symbol
 };
@@ -25,14 +24,15 @@ struct DecodeGeometry {
 uint32_t code_word_bits_for(uint32_t payload_bytes, int* odd_word);
 
 // Writes block_length, max_shift and fade_length into the settings for the
-// processing rate and returns the envelope geometry derived from them.
+// processing rate (block_geometry_compute) and returns the envelope geometry
+// derived from them.
 DecodeGeometry decode_geometry_compute(uint32_t processing_rate, uint32_t decimation, uint32_t envelope_step,
                                        uint32_t payload_bytes);
 
 // Band envelopes of one channel; band i lies between band_edges[i] and
-// band_edges[i + 1]. Bands 1 and 2 are the sync pair.
+// band_edges[i + 1]. The pilot band and the band below it are the sync pair.
 struct ChannelEnvelopes {
-  RealVector* band[kMaxBands];
+  RealVector* band[kMaxBandCount];
 };
 
 void channel_envelopes_free(ChannelEnvelopes* bands);

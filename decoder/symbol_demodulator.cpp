@@ -13,6 +13,7 @@
 #include "incl_config.h"
 #include "incl_dsp.h"
 #include "incl_find_substr.h"
+#include "incl_mode_layout.h"
 #include "incl_utils.h"
 #include "sync_search.h"
 
@@ -161,70 +162,54 @@ void progress(const char* word) {
   if (!settings.silent && !settings.slicing) print_flush(word);
 }
 
-struct BandPair {
-  unsigned lower;
-  const char* progress_after;  // null: none
-};
-
-const unsigned kNormalDataBands[] = {0, 3, 4};
-const char* const kNormalBandProgress[] = {"33% ", "66% ", "100%\n"};
-const unsigned kHighCapacityDataBands[] = {0, 3, 4, 5, 6, 7, 8, 9, 10};
-const char* const kHighCapacityBandProgress[] = {"11% ", "22% ", "33% ", "44% ", "55% ",
-                                                 "66% ", "77% ", "88% ", "100%\n"};
-
-// Pairs are (lower, lower + 1); the sync pair (1, 2) carries no data.
-const BandPair kNormalPairs[] = {{0, "25% "}, {2, "50% "}, {3, nullptr}};
-const BandPair kHighCapacityPairs[] = {{0, nullptr}, {2, "15% "}, {3, nullptr}, {4, "33% "}, {5, nullptr},
-                                       {6, "48% "},  {7, nullptr}, {8, "65% "}, {9, nullptr}};
-
+// The envelopes of every band outside the sync pair (whose envelopes the sync
+// search has made).
 void build_data_envelopes(const RealVector* channel, ChannelEnvelopes* bands, const DecodeGeometry* g) {
-  const bool hc = settings.high_capacity != 0;
-  const unsigned* data_bands = hc ? kHighCapacityDataBands : kNormalDataBands;
-  const char* const* words = hc ? kHighCapacityBandProgress : kNormalBandProgress;
-  const unsigned n = hc ? 9 : 3;
+  const ModeLayout& layout = mode_layout(settings.high_capacity);
   progress("Preprocessing: ");
   progress("0% ");
-  for (unsigned i = 0; i < n; ++i) {
-    const unsigned b = data_bands[i];
+  unsigned built = 0;
+  for (unsigned b = 0; b < layout.band_count; ++b) {
+    if (b + 1 == kPilotBand || b == kPilotBand) continue;
     bands->band[b] = band_envelope(channel, settings.band_edges[b], settings.band_edges[b + 1], g->processing_rate,
                                    g->envelope_step);
-    progress(words[i]);
+    progress(layout.decode_after_envelope[built++]);
   }
 }
 
-// Stream entry pairs*i + m is the bit of symbol i of pair m; the same entry
-// of *confidences is how clearly that bit was decided.
+// Stream entry bits_per_block * i + j is the bit of symbol i of data band j,
+// read against the band below it; the same entry of *confidences is how
+// clearly that bit was decided.
 IntVector* demodulate_candidate(const ChannelEnvelopes* bands, const DecodeGeometry* g, int32_t offset,
                                 int32_t stretch, RealVector** confidences_out) {
-  const double L = g->symbol_length;
   const CandidateGeometry c = candidate_geometry(g, bands->band[0]->count, stretch);
   if (!settings.silent && !settings.slicing) {
     std::printf("Searching at offset %d ms, time stretch of %1.2f%%: ",
                 static_cast<int>(std::floor(offset * static_cast<double>(g->envelope_step) * 1000 / g->processing_rate)),
-                std::lround(stretch / L * 10000) * 0.01);
+                std::lround(stretch / static_cast<double>(g->symbol_length) * 10000) * 0.01);
     std::fflush(stdout);
   }
   progress("0% ");
 
-  const bool hc = settings.high_capacity != 0;
-  const BandPair* pairs = hc ? kHighCapacityPairs : kNormalPairs;
-  const unsigned pair_count = hc ? 9 : 3;
-  IntVector* stream = int_vector_new(c.count * pair_count);
-  *confidences_out = real_vector_new(c.count * pair_count);
-  for (unsigned m = 0; m < pair_count; ++m) {
+  const ModeLayout& layout = mode_layout(settings.high_capacity);
+  const unsigned bands_read = layout.bits_per_block;
+  IntVector* stream = int_vector_new(c.count * bands_read);
+  *confidences_out = real_vector_new(c.count * bands_read);
+  for (unsigned j = 0; j < bands_read; ++j) {
     IntVector* bits = nullptr;
     RealVector* confidences = nullptr;
     if (c.count > 0) {
-      demodulate_symbols(bands->band[pairs[m].lower], bands->band[pairs[m].lower + 1], c.length, c.lag_range,
-                         c.margin, c.count, static_cast<uint32_t>(offset), &bits, &confidences);
+      const unsigned upper = data_band(j);
+      demodulate_symbols(bands->band[upper - 1], bands->band[upper], c.length, c.lag_range, c.margin, c.count,
+                         static_cast<uint32_t>(offset), &bits, &confidences);
       for (uint32_t i = 0; i < c.count; ++i) {
-        stream->data[pair_count * i + m] = bits->data[i];
-        (*confidences_out)->data[pair_count * i + m] = confidences->data[i];
+        stream->data[bands_read * i + j] = bits->data[i];
+        (*confidences_out)->data[bands_read * i + j] = confidences->data[i];
       }
       real_vector_free(&confidences);
       int_vector_free(&bits);
     }
-    if (pairs[m].progress_after) progress(pairs[m].progress_after);
+    if (const char* word = layout.decode_after_data_band[j]) progress(word);
   }
   return stream;
 }
@@ -232,9 +217,9 @@ IntVector* demodulate_candidate(const ChannelEnvelopes* bands, const DecodeGeome
 }  // namespace
 
 CandidateGeometry candidate_geometry(const DecodeGeometry* g, uint32_t envelope_length, int32_t stretch) {
-  const double L = g->symbol_length;
-  const int64_t margin_shift = std::lround(stretch * (g->margin / L));
-  const int64_t lag_shift = std::lround(stretch * (g->lag_range / L));
+  const double symbol_length = g->symbol_length;
+  const int64_t margin_shift = std::lround(stretch * (g->margin / symbol_length));
+  const int64_t lag_shift = std::lround(stretch * (g->lag_range / symbol_length));
   const int64_t length = static_cast<int64_t>(g->symbol_length) + stretch;
   const int64_t margin = static_cast<int64_t>(g->margin) + margin_shift;
   const int64_t lag_range = static_cast<int64_t>(g->lag_range) + lag_shift;

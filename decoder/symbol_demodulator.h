@@ -46,8 +46,8 @@ void demodulate_symbols(const RealVector* a, const RealVector* b, uint32_t lengt
 // taken at every step-th sample. The analytic band signal is released at once.
 RealVector* band_envelope(const RealVector* signal, uint32_t low, uint32_t high, uint32_t rate, uint32_t step);
 
-// The symbol geometry of a sync candidate with stretch step d (symbol length
-// L + d, margin and lag range scaled along) and the number of its symbols in
+// The symbol geometry of a sync candidate with stretch step d (the symbol
+// length plus d, margin and lag range scaled along) and the number of its symbols in
 // envelopes of envelope_length samples (0 when none fits).
 struct CandidateGeometry {
   uint32_t length;

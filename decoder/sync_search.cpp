@@ -10,6 +10,7 @@
 #include "incl_config.h"
 #include "incl_dsp.h"
 #include "incl_held_vector.h"
+#include "incl_mode_layout.h"
 #include "incl_utils.h"
 #include "symbol_demodulator.h"
 
@@ -80,8 +81,8 @@ struct PairSampler {
   }
 };
 
-// The symbol geometry at stretch step d: length L + d, the lag range and the
-// margin stretched in proportion.
+// The symbol geometry at stretch step d: the symbol length plus d, the lag
+// range and the margin stretched in proportion.
 struct StretchedSymbol {
   int64_t length;
   int64_t lag_range;
@@ -89,9 +90,10 @@ struct StretchedSymbol {
 };
 
 StretchedSymbol stretched_symbol(uint32_t length, uint32_t lag_range, uint32_t margin, int64_t d) {
-  const double L = length;
-  return {static_cast<int64_t>(length) + d, static_cast<int64_t>(lag_range) + std::lround(d * (lag_range / L)),
-          static_cast<int64_t>(margin) + std::lround(d * (margin / L))};
+  const double unstretched = length;
+  return {static_cast<int64_t>(length) + d,
+          static_cast<int64_t>(lag_range) + std::lround(d * (lag_range / unstretched)),
+          static_cast<int64_t>(margin) + std::lround(d * (margin / unstretched))};
 }
 
 // How the symbols of n envelope samples are sampled for a score: groups spread
@@ -352,14 +354,15 @@ void put_uncut_start_first(SyncCandidates* sync) {
 SyncCandidates channel_sync(const RealVector* channel, ChannelEnvelopes* bands, const DecodeGeometry* geometry) {
   print_search_line();
   progress("0% ");
-  for (unsigned band = 1; band <= 2; ++band) {
+  const unsigned below_pilot = kPilotBand - 1;
+  for (unsigned band = below_pilot; band <= kPilotBand; ++band) {
     bands->band[band] = band_envelope(channel, settings.band_edges[band], settings.band_edges[band + 1],
                                       geometry->processing_rate, geometry->envelope_step);
-    progress(band == 1 ? "33% " : "66% ");
+    progress(band == below_pilot ? "33% " : "66% ");
   }
   const uint32_t group = settings.fast_scan ? settings.sync_group_size_fast : settings.sync_group_size;
-  SyncCandidates sync = sync_search(bands->band[1], bands->band[2], geometry->symbol_length, geometry->lag_range,
-                                    geometry->margin, group, settings.time_stretch);
+  SyncCandidates sync = sync_search(bands->band[below_pilot], bands->band[kPilotBand], geometry->symbol_length,
+                                    geometry->lag_range, geometry->margin, group, settings.time_stretch);
   progress("100%\n");
   if (!sync.offsets) return sync;
   keep_within_budget(&sync);

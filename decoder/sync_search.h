@@ -1,7 +1,7 @@
 // Finds where the blocks of the examined audio start and how much it was
 // stretched in time. The embedder makes the pilot band read 1, 0, 1, 0, ...
 // against the band below it; the search decides pairs of symbols of that band
-// pair at many start offsets and stretch steps (symbol lengths L + d), scores
+// pair at many start offsets and stretch steps (symbol length plus d), scores
 // how well they alternate and returns the best-placed positions.
 #pragma once
 
@@ -16,7 +16,7 @@ struct DecodeGeometry;
 // Absent (no sync) when offsets is null.
 struct SyncCandidates {
   RealVector* offsets;        // start offset E in envelope samples
-  RealVector* stretch_steps;  // d: the candidate's symbol length is L + d
+  RealVector* stretch_steps;  // d: the candidate's symbol length is the unstretched one plus d
   RealVector* scores;
   RealVector* parities;  // 1: the first symbol lies on an even block
 };
@@ -30,7 +30,8 @@ void sync_candidates_free(SyncCandidates* sync);
 SyncCandidates sync_search(const RealVector* a, const RealVector* b, uint32_t length, uint32_t lag_range,
                            uint32_t margin, uint32_t group, double stretch_factor);
 
-// The sync step of a channel: builds the envelopes of bands 1 and 2 into
-// bands, runs the search and keeps the first candidates within the budget, a
-// candidate at offset 0, stretch 0 and parity 1 moved to the front.
+// The sync step of a channel: builds the envelopes of the pilot band and the
+// band below it into bands, runs the search and keeps the first candidates
+// within the budget, a candidate at offset 0, stretch 0 and parity 1 moved to
+// the front.
 SyncCandidates channel_sync(const RealVector* channel, ChannelEnvelopes* bands, const DecodeGeometry* geometry);

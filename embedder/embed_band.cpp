@@ -188,30 +188,30 @@ int32_t choose_block_lag(Real* score, uint32_t u, int want_maximum) {
   return static_cast<int32_t>(position) - static_cast<int32_t>(u);
 }
 
-RealVector* crossfade_window(uint32_t U, uint32_t L) {
-  RealVector* w = real_vector_new(U + 2 * L);
-  const Real top = static_cast<Real>(2.0 * L * L - 1.0);
-  // f: 0, j^2 for j = 1..L, then 2L^2 - (L - j)^2 for j = 1..L - 1
-  for (uint32_t j = 1; j <= L; ++j) w->data[j] = static_cast<Real>(j) * static_cast<Real>(j) / top;
-  for (uint32_t j = 1; j < L; ++j) {
-    const Real d = static_cast<Real>(L - j);
-    w->data[L + j] = (static_cast<Real>(2.0 * L * L) - d * d) / top;
+RealVector* crossfade_window(uint32_t block_length, uint32_t fade) {
+  RealVector* w = real_vector_new(block_length + 2 * fade);
+  const Real top = static_cast<Real>(2.0 * fade * fade - 1.0);
+  // f: 0, j^2 for j = 1..fade, then 2 fade^2 - (fade - j)^2 for j = 1..fade - 1
+  for (uint32_t j = 1; j <= fade; ++j) w->data[j] = static_cast<Real>(j) * static_cast<Real>(j) / top;
+  for (uint32_t j = 1; j < fade; ++j) {
+    const Real d = static_cast<Real>(fade - j);
+    w->data[fade + j] = (static_cast<Real>(2.0 * fade * fade) - d * d) / top;
   }
-  for (uint32_t j = 2 * L; j < U; ++j) w->data[j] = 1;
-  for (uint32_t j = 0; j < 2 * L && U + j < w->count; ++j) w->data[U + j] = 1 - w->data[j];
+  for (uint32_t j = 2 * fade; j < block_length; ++j) w->data[j] = 1;
+  for (uint32_t j = 0; j < 2 * fade && block_length + j < w->count; ++j) w->data[block_length + j] = 1 - w->data[j];
   return w;
 }
 
-std::vector<int32_t> choose_block_shifts(const RealVector* env_ref, const RealVector* env_this, uint32_t U,
-                                         uint32_t A, uint32_t L, const IntVector* bits, uint32_t Z, uint32_t k,
-                                         uint32_t m, uint32_t h) {
-  const int64_t g = round_half_away(static_cast<double>(U) / k);
-  const int64_t o = round_half_away(static_cast<double>(L) / k);
-  const int64_t u = round_half_away(static_cast<double>(A) / k);
+std::vector<int32_t> choose_block_shifts(const RealVector* env_ref, const RealVector* env_this, const IntVector* bits,
+                                         const BlockPlan& blocks) {
+  // in envelope samples: g the block, o the fade length, u the largest lag
+  const BlockLengths& in_envelope = blocks.geometry.envelope;
+  const int64_t g = in_envelope.block, o = in_envelope.fade, u = in_envelope.shift;
 
-  std::vector<int32_t> shift = table<int32_t>(Z, 0);
-  const int64_t first = m;
-  const int64_t end = static_cast<int64_t>(Z) - h - 1;  // the last unskipped block is never searched
+  std::vector<int32_t> shift = table<int32_t>(blocks.count, 0);
+  const int64_t first = blocks.skipped_first;
+  // the last unskipped block is never searched
+  const int64_t end = static_cast<int64_t>(blocks.count) - blocks.skipped_last - 1;
   if (first >= end || g - 4 * o < 2 || u <= 0) return shift;
 
   RealVector* taper = hann_window(static_cast<uint32_t>(g - 4 * o));
@@ -240,22 +240,25 @@ std::vector<int32_t> choose_block_shifts(const RealVector* env_ref, const RealVe
     }
     const uint32_t t = static_cast<uint32_t>(b - first);
     const int want_maximum = t < bits->count ? bits->data[t] != 0 : 1;
-    shift[b] = choose_block_lag(score.data(), static_cast<uint32_t>(u), want_maximum) * static_cast<int32_t>(k);
+    shift[b] = choose_block_lag(score.data(), static_cast<uint32_t>(u), want_maximum) *
+               static_cast<int32_t>(blocks.geometry.envelope_step);
   }
   return shift;
 }
 
-void overlap_add_blocks(const ComplexVector* band, const std::vector<int32_t>& shift, uint32_t U, uint32_t A,
-                        uint32_t L, const ComplexPiece& take) {
+void overlap_add_blocks(const ComplexVector* band, const std::vector<int32_t>& shift, const BlockGeometry& geometry,
+                        const ComplexPiece& take) {
   const int64_t n = band->re->count;
   if (n == 0) return;
-  RealVector* window = crossfade_window(U, L);
+  // Block i starts at D = lead + i x block: after the largest shift, so that no shifted read starts before 0.
+  const int64_t block = geometry.samples.block, lead = geometry.samples.shift;
+  RealVector* window = crossfade_window(geometry.samples.block, geometry.samples.fade);
   const Real* w = window->data;
   const int64_t width = window->count;
   // The sums of block i gather in a window over out[D, D + width); what lies
-  // before the next block's start D + U is final. Zeros go out from the same
-  // window before the first block.
-  ComplexVector* sum = complex_vector_new(static_cast<uint32_t>(std::max<int64_t>(width, U)));
+  // before the next block's start D + block is final. Zeros go out from the
+  // same window before the first block.
+  ComplexVector* sum = complex_vector_new(static_cast<uint32_t>(std::max<int64_t>(width, block)));
   Real* sum_re = sum->re->data;
   Real* sum_im = sum->im->data;
   const Real* in_re = band->re->data;
@@ -267,10 +270,10 @@ void overlap_add_blocks(const ComplexVector* band, const std::vector<int32_t>& s
                          static_cast<uint32_t>(to - given));
     given = std::max(given, to);
   };
-  for (int64_t z = 0; z < A && given < n; z += U) give(z, std::min<int64_t>(A, z + U));  // the window is all zero
+  for (int64_t z = 0; z < lead && given < n; z += block) give(z, std::min(lead, z + block));  // the window is all zero
   const int64_t blocks = static_cast<int64_t>(shift.size());
   for (int64_t i = 0; i < blocks && given < n; ++i) {
-    const int64_t D = static_cast<int64_t>(A) + i * U;
+    const int64_t D = lead + i * block;
     const int64_t source = D + shift[i];
     // j runs where both the destination and the source lie inside the band
     const int64_t j0 = source < 0 ? -source : 0;
@@ -280,11 +283,11 @@ void overlap_add_blocks(const ComplexVector* band, const std::vector<int32_t>& s
       run_kernel<add_windowed>(sum_im + j0, in_im + source + j0, w + j0, j1 - j0);
     }
     const bool last = i + 1 == blocks;
-    give(D, D + (last ? width : U));
+    give(D, D + (last ? width : block));
     if (last) break;
-    const int64_t carry = width - U;
-    std::copy(sum_re + U, sum_re + width, sum_re);
-    std::copy(sum_im + U, sum_im + width, sum_im);
+    const int64_t carry = width - block;
+    std::copy(sum_re + block, sum_re + width, sum_re);
+    std::copy(sum_im + block, sum_im + width, sum_im);
     std::fill(sum_re + carry, sum_re + width, Real(0));
     std::fill(sum_im + carry, sum_im + width, Real(0));
   }
@@ -297,13 +300,13 @@ void overlap_add_blocks(const ComplexVector* band, const std::vector<int32_t>& s
 }
 
 ComplexVector* embed_band(const ComplexVector* band, const RealVector* env_ref, const RealVector* env_this,
-                          uint32_t U, uint32_t A, uint32_t L, const IntVector* bits, uint32_t Z, uint32_t k,
-                          uint32_t m, uint32_t h) {
-  const std::vector<int32_t> shift = choose_block_shifts(env_ref, env_this, U, A, L, bits, Z, k, m, h);
+                          const IntVector* bits, const BlockPlan& blocks) {
+  const std::vector<int32_t> shift = choose_block_shifts(env_ref, env_this, bits, blocks);
   ComplexVector* out = complex_vector_new_unset(band->re->count);  // the pieces cover every sample
-  overlap_add_blocks(band, shift, U, A, L, [out](uint32_t first, const Real* re, const Real* im, uint32_t count) {
+  const auto copy_out = [out](uint32_t first, const Real* re, const Real* im, uint32_t count) {
     std::copy(re, re + count, out->re->data + first);
     std::copy(im, im + count, out->im->data + first);
-  });
+  };
+  overlap_add_blocks(band, shift, blocks.geometry, copy_out);
   return out;
 }

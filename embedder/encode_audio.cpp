@@ -20,6 +20,7 @@
 #include "incl_dsp.h"
 #include "incl_held_vector.h"
 #include "incl_int_func.h"
+#include "incl_mode_layout.h"
 #include "incl_platform.h"
 #include "incl_rate_plan.h"
 #include "incl_real_func.h"
@@ -29,11 +30,12 @@
 
 namespace {
 
-// Block geometry of one run, in samples at the processing rate.
+// The geometry of one run.
 struct Geometry {
-  uint32_t P, S, k;  // processing rate, decimation factor, envelope step
-  uint32_t U, A, L;  // block, largest shift, fade
-  uint32_t Z, m, h;  // blocks, leading and trailing blocks left unmarked
+  uint32_t processing_rate;
+  uint32_t decimation;  // input rate / processing rate
+  BlockPlan blocks;
+  const BlockLengths& samples() const { return blocks.geometry.samples; }  // at the processing rate
 };
 
 ErrorCode status_to_error(WavStatus status) {
@@ -67,36 +69,24 @@ int same_file(const char* a, const char* b) {
 // count as 0; anything at or beyond the block count leaves nothing to mark.
 uint32_t skipped_blocks(double seconds, const Geometry& g) {
   if (!(seconds > 0)) return 0;
-  const double blocks = std::ceil((g.P * seconds + g.U / 2.0) / g.U);
-  return blocks >= g.Z ? g.Z : static_cast<uint32_t>(blocks);
+  const uint32_t block = g.samples().block;
+  const double blocks = std::ceil((g.processing_rate * seconds + block / 2.0) / block);
+  return blocks >= g.blocks.count ? g.blocks.count : static_cast<uint32_t>(blocks);
 }
 
+// The blocks of an input of the given samples per channel: as many whole
+// blocks as fit after the largest shift and one fade length.
 Geometry plan_geometry(const RatePlan& row, uint32_t samples) {
   Geometry g{};
-  g.P = row.processing_rate;
-  g.S = row.decimation;
-  g.k = row.envelope_step;
-  const double ratio = static_cast<Real>(static_cast<Real>(g.P) / static_cast<Real>(settings.reference_rate));
-  g.U = static_cast<uint32_t>(round_half_up(settings.block_length_base * settings.density * ratio));
-  g.A = static_cast<uint32_t>(round_half_up(settings.max_shift_base * settings.aggressiveness * ratio));
-  g.L = static_cast<uint32_t>(round_half_up(settings.fade_length_base * settings.density * ratio));
-  settings.block_length = g.U;
-  settings.max_shift = g.A;
-  settings.fade_length = g.L;
-  const double blocks = std::floor((static_cast<double>(samples) / g.S - g.A - g.L) / g.U);
-  g.Z = blocks > 0 ? static_cast<uint32_t>(blocks) : 0;
-  g.m = skipped_blocks(settings.skip_first, g);
-  g.h = skipped_blocks(settings.skip_last, g);
+  g.processing_rate = row.processing_rate;
+  g.decimation = row.decimation;
+  g.blocks.geometry = block_geometry_compute(row.processing_rate, row.envelope_step);
+  const BlockLengths& s = g.samples();
+  const double blocks = std::floor((static_cast<double>(samples) / g.decimation - s.shift - s.fade) / s.block);
+  g.blocks.count = blocks > 0 ? static_cast<uint32_t>(blocks) : 0;
+  g.blocks.skipped_first = skipped_blocks(settings.skip_first, g);
+  g.blocks.skipped_last = skipped_blocks(settings.skip_last, g);
   return g;
-}
-
-// Progress word printed after modulated band b, or null.
-const char* progress_after_band(uint32_t b) {
-  static const char* const normal[] = {"45% ", "60% ", "75% ", "90% "};
-  static const char* const high[] = {nullptr, "30% ", nullptr, "45% ", nullptr,
-                                     "60% ", nullptr, "75% ", nullptr, "90% "};
-  if (settings.high_capacity) return b < 10 ? high[b] : nullptr;
-  return b < 4 ? normal[b] : nullptr;
 }
 
 // How much of a band the blocks' windows cover at sample i: 0 before the
@@ -107,19 +97,21 @@ const char* progress_after_band(uint32_t b) {
 struct Coverage {
   const RealVector* window;
   uint64_t first, fade, last_fade;  // block 0 starts, fade width, the last block fades out
-  uint32_t U;
+  uint32_t block_length;
   Real at(uint64_t i) const {
     if (i < first) return 0;
     if (i < first + fade) return window->data[i - first];
     if (i < last_fade) return 1;
-    if (i < last_fade + fade) return window->data[U + (i - last_fade)];
+    if (i < last_fade + fade) return window->data[block_length + (i - last_fade)];
     return 0;
   }
 };
 
-// window: the blocks' crossfade window (crossfade_window(U, L)).
+// window: the blocks' crossfade window (crossfade_window of the block and fade lengths).
 Coverage coverage_of(const Geometry& g, const RealVector* window) {
-  return Coverage{window, g.A, 2 * static_cast<uint64_t>(g.L), g.A + static_cast<uint64_t>(g.Z) * g.U, g.U};
+  const BlockLengths& s = g.samples();
+  return Coverage{window, s.shift, 2 * static_cast<uint64_t>(s.fade),
+                  s.shift + static_cast<uint64_t>(g.blocks.count) * s.block, s.block};
 }
 
 // change += M - B where the blocks cover the band, for samples first ..
@@ -144,14 +136,16 @@ void add_band_change(Real* __restrict change, const Real* __restrict m, const Re
     c[i - first] = (assign ? zero : c[i - first]) + (m[i - first] - b[i - first] * cover.at(i));
 }
 
-// The envelope of a band of n samples as envelope_magnitude gives it (step
-// k, 2 round(U / k) zeros appended), filled piece by piece while the band's
-// samples are still in the cache.
+// The envelope of a band of n samples as envelope_magnitude gives it (every
+// k-th sample, k the envelope step, and two blocks in envelope samples of
+// zeros appended), filled piece by piece while the band's samples are still in
+// the cache.
 struct EnvelopeBuilder {
   RealVector* envelope;
   uint32_t k, count;
-  EnvelopeBuilder(uint32_t n, const Geometry& g) : k(g.k), count((n + g.k - 1) / g.k) {
-    const uint32_t padding = 2 * static_cast<uint32_t>(round_half_away(static_cast<double>(g.U) / g.k));
+  EnvelopeBuilder(uint32_t n, const Geometry& g)
+      : k(g.blocks.geometry.envelope_step), count((n + k - 1) / k) {
+    const uint32_t padding = 2 * g.blocks.geometry.envelope.block;
     envelope = real_vector_new_unset(count + padding);
     std::fill(envelope->data + count, envelope->data + envelope->count, Real(0));
   }
@@ -172,23 +166,22 @@ struct EnvelopeBuilder {
 // above is measured against, as soon as it is final.
 RealVector* watermark_change(const RealVector* x, const Geometry& g, const BandBits& bits) {
   const uint32_t* edges = settings.band_edges;
-  const uint32_t edge_count = settings.high_capacity ? 12 : 6;
-  const int32_t P = static_cast<int32_t>(g.P);
-  const HeldBandSplit split(band_split_new(x, P));
-  const HeldRealVector window(crossfade_window(g.U, g.L));
+  const ModeLayout& layout = mode_layout(settings.high_capacity);
+  const uint32_t modulated = layout.band_count - 1;  // bands 1 and up
+  const HeldBandSplit split(band_split_new(x, static_cast<int32_t>(g.processing_rate)));
+  const HeldRealVector window(crossfade_window(g.samples().block, g.samples().fade));
   const Coverage cover = coverage_of(g, window.get());
   say("0% ");
-  if (!settings.high_capacity) say("15% ");
+  if (layout.embed_before_reference) say(layout.embed_before_reference);
   const uint32_t n = x->count;
   EnvelopeBuilder reference_envelope(n, g);
   complex_vector_free(band_split_band(split.get(), static_cast<int32_t>(edges[0]), static_cast<int32_t>(edges[1]),
                                       reference_envelope.sink()));
-  if (settings.high_capacity) say("15% ");
+  say(layout.embed_after_reference);
   HeldRealVector env_below(reference_envelope.envelope);  // of the band below, as it now stands
 
   HeldRealVector change(real_vector_new_unset(n));  // the first band assigns every sample
-  for (uint32_t b = 0; b + 2 < edge_count; ++b) {
-    if (b == 0 && !settings.high_capacity) say("30% ");
+  for (uint32_t b = 0; b < modulated; ++b) {
     EnvelopeBuilder envelope(n, g);
     const HeldComplexVector band(band_split_band(split.get(), static_cast<int32_t>(edges[b + 1]),
                                                  static_cast<int32_t>(edges[b + 2]), envelope.sink()));
@@ -196,19 +189,18 @@ RealVector* watermark_change(const RealVector* x, const Geometry& g, const BandB
     {
       // Both envelopes go before the next one is made.
       const HeldRealVector env_this(envelope.envelope);
-      shift = choose_block_shifts(env_below.get(), env_this.get(), g.U, g.A, g.L, band_bits_of_band(bits, b), g.Z,
-                                  g.k, g.m, g.h);
+      shift = choose_block_shifts(env_below.get(), env_this.get(), band_bits_of_band(bits, b), g.blocks);
       env_below.reset();
     }
-    const bool below_next = b + 3 < edge_count;
+    const bool below_next = b + 1 < modulated;
     EnvelopeBuilder modified(below_next ? n : 0, g);
     env_below.reset(modified.envelope);
-    overlap_add_blocks(band.get(), shift, g.U, g.A, g.L,
+    overlap_add_blocks(band.get(), shift, g.blocks.geometry,
                        [&](uint32_t first, const Real* re, const Real* im, uint32_t count) {
                          add_band_change(change->data, re, band->re->data, first, count, cover, b == 0);
                          if (below_next) modified.take(first, re, im, count);
                        });
-    if (const char* word = progress_after_band(b)) say(word);
+    if (const char* word = layout.embed_after_band[b]) say(word);
   }
   say("100%\n");
   return change.take();
@@ -275,25 +267,25 @@ void limit_peaks(RealVector** out, uint32_t rate, bool beyond) {
 // stays exactly as it was.
 RealVector* embed_channel(SoundRecord& sound, uint32_t c, const Geometry& g, const BandBits& bits) {
   const uint32_t rate = sound.sample_rate;
-  const int32_t edge = static_cast<int32_t>(g.P * 0.5);
+  const int32_t edge = static_cast<int32_t>(g.processing_rate * 0.5);
   RealVector* channel = sound.channels[c];
   HeldSamples held;
   hold_unusable_samples(channel, &held);
   RealVector* x = nullptr;
-  if (g.S >= 2) fir_decimate_cached(channel, edge, static_cast<int32_t>(rate), g.S, &x, 1);
+  if (g.decimation >= 2) fir_decimate_cached(channel, edge, static_cast<int32_t>(rate), g.decimation, &x, 1);
   RealVector* change = watermark_change(x ? x : channel, g, bits);
   real_vector_free(&x);
 
   RealVector* out = nullptr;
   bool beyond = false;
-  if (g.S >= 2) {
+  if (g.decimation >= 2) {
     // The change comes back to the input rate piece by piece and is added
     // to the channel in place: S x ceil(N / S) samples, of which the last
     // few past the input are the change alone.
     const uint32_t input = channel->count;
-    real_vector_resize(channel, g.S * change->count);
+    real_vector_resize(channel, g.decimation * change->count);
     int flag = 0;
-    fir_interpolate_pieces(change, edge, static_cast<int32_t>(rate), g.S,
+    fir_interpolate_pieces(change, edge, static_cast<int32_t>(rate), g.decimation,
                            [&](uint32_t first, const Real* values, uint32_t count) {
                              flag |= add_back(channel->data + first, values, count, input - std::min(input, first));
                            });
@@ -362,20 +354,24 @@ void encode_audio() {
   if (row == nullptr) raise_error(kUnsupportedSampleRate);
   const Geometry g = plan_geometry(*row, sound_length(&sound));
   if ((settings.skip_first != 0 || settings.skip_last != 0) && !settings.silent)
-    printf("Skipping first %.2f and last %.2f seconds of audio.\n", static_cast<double>(g.m) * g.U / g.P,
-           static_cast<double>(g.h) * g.U / g.P);
+    printf("Skipping first %.2f and last %.2f seconds of audio.\n",
+           static_cast<double>(g.blocks.skipped_first) * g.samples().block / g.processing_rate,
+           static_cast<double>(g.blocks.skipped_last) * g.samples().block / g.processing_rate);
 
-  const uint32_t q = settings.high_capacity ? 9 : 3;
-  BandBits bits = band_bits_build(payload_hex, q, g.Z);
+  const uint32_t q = mode_layout(settings.high_capacity).bits_per_block;
+  BandBits bits = band_bits_build(payload_hex, q, g.blocks.count);
   const uint32_t w = bits.word_bits;
-  const int64_t marked = static_cast<int64_t>(g.Z) - g.m - g.h;
+  const int64_t marked = static_cast<int64_t>(g.blocks.count) - g.blocks.skipped_first - g.blocks.skipped_last;
   const int64_t copies = marked > 0 ? (marked * q + w - 1) / w : 0;
   if (copies <= 4) raise_error(kTooFewCopies);
   if (copies <= 9) printf("WARNING: The audio stream is short: less than 10 copies of the watermark fit into.\n");
   if (!settings.silent) {
-    // 3 S_p payload bits per code word of w channel bits, q bits per block, P / U blocks per second
-    const double bps =
-        std::floor(10.0 * bits.payload_symbols * (3.0 * q * g.P) / (static_cast<double>(g.U) * w) + 0.5) / 10;
+    // 3 S_p payload bits per code word of w channel bits, q bits per block,
+    // processing rate / block length blocks per second
+    const double bps = std::floor(10.0 * bits.payload_symbols * (3.0 * q * g.processing_rate) /
+                                      (static_cast<double>(g.samples().block) * w) +
+                                  0.5) /
+                       10;
     printf("%d copies of the watermark payload to be embedded per channel (%.1f bps).\n", static_cast<int>(copies),
            bps);
     fflush(stdout);

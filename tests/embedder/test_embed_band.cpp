@@ -15,6 +15,11 @@ namespace {
 using EmbedBand = ::testing::Test;
 class LagProfile : public OnKernelPath {};
 
+// Z blocks of length U, largest shift A and fade L (in samples), envelopes at step k.
+BlockPlan blocks_of(uint32_t U, uint32_t A, uint32_t L, uint32_t k, uint32_t Z, uint32_t m = 0, uint32_t h = 0) {
+  return {block_geometry_of({U, A, L}, k), Z, m, h};
+}
+
 int32_t lag_of(std::vector<Real> profile, int want_maximum) {
   const uint32_t u = static_cast<uint32_t>(profile.size() / 2);
   return choose_block_lag(profile.data(), u, want_maximum);
@@ -90,6 +95,7 @@ struct Fixture {
     bits = int_vector_new(Z);
   }
   ~Fixture() { complex_vector_free(band); }
+  BlockPlan blocks(uint32_t m = 0, uint32_t h = 0) const { return blocks_of(U, A, L, k, Z, m, h); }
   // Makes the lag profile of block b a single spike at position u + lag.
   void spike(int64_t b, int64_t lag) {
     const int64_t j0 = 40;  // even, inside the taper of g - 4o = 84 points
@@ -100,7 +106,7 @@ struct Fixture {
 
 TEST_F(EmbedBand, FlatProfilesReproduceTheBandInsideTheBlockSpan) {
   Fixture f(1);  // constant envelopes: every profile is flat, nothing shifts
-  ComplexVector* out = embed_band(f.band, f.env_ref, f.env_this, f.U, f.A, f.L, f.bits, f.Z, f.k, 0, 0);
+  ComplexVector* out = embed_band(f.band, f.env_ref, f.env_this, f.bits, f.blocks());
   ASSERT_EQ(out->re->count, f.n);
   const uint32_t start = f.A, end = f.A + f.Z * f.U + 2 * f.L;
   for (uint32_t i = 0; i < f.n; ++i) {
@@ -123,7 +129,7 @@ TEST_F(EmbedBand, ShiftsOnlySearchedBlocksByTheChosenLag) {
   f.spike(5, 3);           // searched block
   f.spike(f.Z - 2, 3);     // last unskipped block: never searched
   f.spike(f.Z - 1, 3);     // trailing skipped block
-  ComplexVector* out = embed_band(f.band, f.env_ref, f.env_this, f.U, f.A, f.L, f.bits, f.Z, f.k, m, h);
+  ComplexVector* out = embed_band(f.band, f.env_ref, f.env_this, f.bits, f.blocks(m, h));
   for (uint32_t b = 0; b < f.Z; ++b) {
     const int64_t shift = b == 5 ? 3 * f.k : 0;
     // Inside the block, away from the fades of its neighbours.
@@ -141,7 +147,7 @@ TEST_F(EmbedBand, BitZeroSeeksTheMinimumAndInputsStayUnchanged) {
   // at lag -2 (position u - 2).
   for (int64_t j = 0; j < 84; j += 2) f.env_this->data[3 * f.o + 4 * f.g + f.u - 2 + j] = 0.5f;
   std::vector<Real> before(f.band->re->data, f.band->re->data + f.n);
-  ComplexVector* out = embed_band(f.band, f.env_ref, f.env_this, f.U, f.A, f.L, f.bits, f.Z, f.k, 0, 0);
+  ComplexVector* out = embed_band(f.band, f.env_ref, f.env_this, f.bits, f.blocks());
   for (uint32_t i = f.A + 4 * f.U + 2 * f.L; i < f.A + 5 * f.U; ++i)
     ASSERT_NEAR(out->re->data[i], f.band->re->data[i - 2 * f.k], 1e-5) << i;
   EXPECT_EQ(std::vector<Real>(f.band->re->data, f.band->re->data + f.n), before);
@@ -190,7 +196,7 @@ TEST_F(EmbedBand, RoundedBlockLengthsNeverReadPastTheEnvelopes) {
   RealVector* env = real_vector_new(env_count);
   for (uint32_t i = 0; i < real_part; ++i) env->data[i] = static_cast<Real>(1.5 + std::sin(0.05 * i));
   IntVector* bits = int_vector_new(Z);
-  ComplexVector* out = embed_band(band, env, env, U, A, L, bits, Z, k, 0, 0);
+  ComplexVector* out = embed_band(band, env, env, bits, blocks_of(U, A, L, k, Z));
   ASSERT_EQ(out->re->count, n);
   EXPECT_NE(out->re->data[A + (Z - 1) * U + U / 2], 0);
   complex_vector_free(out);
@@ -232,7 +238,8 @@ TEST_F(EmbedBand, OverlapAddPiecesEqualThePlainOverlapAdd) {
     }
     uint32_t next = 0;
     bool same = true;
-    overlap_add_blocks(band, c.shift, c.U, c.A, c.L, [&](uint32_t first, const Real* re, const Real* im, uint32_t count) {
+    const BlockGeometry geometry = block_geometry_of({c.U, c.A, c.L}, 1);
+    overlap_add_blocks(band, c.shift, geometry, [&](uint32_t first, const Real* re, const Real* im, uint32_t count) {
       EXPECT_EQ(first, next);
       EXPECT_GT(count, 0u);
       for (uint32_t i = 0; i < count && first + i < c.n; ++i)
