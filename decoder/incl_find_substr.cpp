@@ -29,11 +29,22 @@ uint32_t kept_alphabet = 0;       // values below it are counted; at most kHisto
 // the first kMaxPoolRows changes of a base are all it can ever need.
 // A min-heap of (loss at the cursor, base) finds the best base; an entry whose
 // change has meanwhile entered the pool is advanced when it comes to the top.
-int64_t base_changes[kMaxPoolRows][kMaxPoolRows];  // loss * 2^20 + position * 2^10 + value
+// A change packs (loss, position, value) into one number that sorts the same
+// way: position and value take kFieldBits bits each, the loss counts in
+// kChangeScale. A heap entry packs (loss + kLossOffset, base) likewise; the
+// offset keeps it positive (a loss lies between -kMaxRows and kMaxRows).
+constexpr int kFieldBits = 10;
+constexpr int64_t kFieldMask = (int64_t{1} << kFieldBits) - 1;
+constexpr int64_t kChangeScale = int64_t{1} << (2 * kFieldBits);
+constexpr int64_t kLossOffset = 1 << 14;
+static_assert(kHistogramBins <= 1u << kFieldBits && kMaxCodeWordBits <= 1u << kFieldBits &&
+                  kMaxPoolRows <= 1u << kFieldBits && kMaxRows < kLossOffset,
+              "every field fits its bits");
+int64_t base_changes[kMaxPoolRows][kMaxPoolRows];  // packed changes
 uint32_t base_change_count[kMaxPoolRows];
 uint32_t base_cursor[kMaxPoolRows];
 uint32_t bases_listed = 0;
-int64_t base_heap[kMaxPoolRows];  // (loss + 2^14) * 2^10 + base
+int64_t base_heap[kMaxPoolRows];  // packed (loss + kLossOffset, base)
 uint32_t base_heap_size = 0;
 std::vector<int64_t> change_scratch;
 uint32_t last_change_base = 0, last_change_position = 0;  // of the row candidate_next wrote last
@@ -56,7 +67,6 @@ constexpr int32_t kErasure = 8;
 // How clearly each received entry was decided, in row order (empty when the
 // stream came without confidences).
 std::vector<float> row_confidence;
-constexpr int64_t kChangeScale = 1 << 20;
 
 struct HeldVector {
   IntVector* v = nullptr;
@@ -135,7 +145,7 @@ void list_base_changes(uint32_t b) {
       for (uint32_t v = 0; v < kept_alphabet; v++) {
         uint32_t count = position_histogram.bins[p][v];
         if (static_cast<int32_t>(v) == base[p] || count == 0) continue;
-        change_scratch.push_back((own - count) * kChangeScale + p * 1024 + v);
+        change_scratch.push_back((own - count) * kChangeScale + (int64_t{p} << kFieldBits) + v);
       }
     }
   } catch (const std::bad_alloc&) {
@@ -149,20 +159,20 @@ void list_base_changes(uint32_t b) {
   base_cursor[b] = 0;
 }
 
-uint32_t change_position(int64_t change) { return static_cast<uint32_t>((change & (kChangeScale - 1)) >> 10); }
-int32_t change_value(int64_t change) { return static_cast<int32_t>(change & 1023); }
+uint32_t change_position(int64_t change) { return static_cast<uint32_t>((change & (kChangeScale - 1)) >> kFieldBits); }
+int32_t change_value(int64_t change) { return static_cast<int32_t>(change & kFieldMask); }
 int64_t change_loss(int64_t change) { return (change - (change & (kChangeScale - 1))) / kChangeScale; }
 
 void push_base(uint32_t b) {
   if (base_cursor[b] == base_change_count[b]) return;
   int64_t loss = change_loss(base_changes[b][base_cursor[b]]);
-  base_heap[base_heap_size++] = (loss + (1 << 14)) * 1024 + b;
+  base_heap[base_heap_size++] = ((loss + kLossOffset) << kFieldBits) + b;
   std::push_heap(base_heap, base_heap + base_heap_size, std::greater<int64_t>());
 }
 
 uint32_t pop_base() {
   std::pop_heap(base_heap, base_heap + base_heap_size, std::greater<int64_t>());
-  return static_cast<uint32_t>(base_heap[--base_heap_size] & 1023);
+  return static_cast<uint32_t>(base_heap[--base_heap_size] & kFieldMask);
 }
 
 // Agreeing positions of a pool row with every received row.
@@ -176,17 +186,23 @@ void count_matches(const int32_t* row, uint16_t* matches) {
 }
 
 // Received entries fall into kReliabilityClasses classes of equal size by
-// confidence (one class without them, or without use_confidence), each with its own rate e
-// of entries that disagree with the row. With those rates, the odds that the
-// row's value at a position is wrong are the product over the received
-// entries there of e / (1 - e) for one that agrees and its inverse for one that
-// disagrees (so with one class, (e / (1 - e))^m for a lead of m votes).
+// confidence (one class by the votes alone or without confidences), each with
+// its own rate e of entries that disagree with the row. With those rates, the
+// odds that the row's value at a position is wrong are the product over the
+// received entries there of e / (1 - e) for one that agrees and its inverse
+// for one that disagrees (so with one class, (e / (1 - e))^m for a lead of m
+// votes). Weighed by rows, each received row's own rate (steadied by
+// kRowRatePrior entries at the average rate) scales the odds of its entries
+// further: a copy read from a pause or a damaged stretch counts for little.
 constexpr uint32_t kReliabilityClasses = 8;
 constexpr uint32_t kEntriesPerClass = 64;
+constexpr double kRowRatePrior = 8;
 
-void wrong_value_odds(const int32_t* row, std::vector<double>& odds, bool use_confidence) {
+enum class Weighing { kVotes, kConfidences, kRows };
+
+void wrong_value_odds(const int32_t* row, std::vector<double>& odds, Weighing weighing) {
   const uint32_t w = kept_bits;
-  const bool soft = use_confidence && row_confidence.size() == static_cast<size_t>(row_table.count) * w;
+  const bool soft = weighing != Weighing::kVotes && row_confidence.size() == static_cast<size_t>(row_table.count) * w;
   std::vector<float> seen_confidence;
   for (uint32_t r = 0; r < row_table.count; r++)
     for (uint32_t p = 0; p < w; p++) {
@@ -220,10 +236,30 @@ void wrong_value_odds(const int32_t* row, std::vector<double>& odds, bool use_co
       entries[k]++;
       disagreeing[k] += v != row[p];
     }
+  const bool by_rows = weighing == Weighing::kRows;
   for (uint32_t k = 0; k < classes; k++) {
     // A class without disagreement is not taken as perfect: half a miss is added.
-    double e = soft ? (disagreeing[k] + 0.5) / (entries[k] + 1) : disagreeing[k] / entries[k];
-    weight[k] = e >= 0.5 ? 0.0 : e <= 0 ? HUGE_VAL : std::log((1 - e) / e);
+    double e = soft || by_rows ? (disagreeing[k] + 0.5) / (entries[k] + 1) : disagreeing[k] / entries[k];
+    weight[k] = e <= 0 ? HUGE_VAL : e >= 0.5 && !by_rows ? 0.0 : std::log((1 - e) / e);
+  }
+  // A received row's own rate against the average one, as a change of the
+  // entries' weight (the log of the odds' ratio).
+  std::vector<double> row_shift(row_table.count, 0.0);
+  if (by_rows) {
+    double all = 0, wrong = 0;
+    for (uint32_t k = 0; k < classes; k++) all += entries[k], wrong += disagreeing[k];
+    const double average = (wrong + 0.5) / (all + 1);
+    for (uint32_t r = 0; r < row_table.count; r++) {
+      double n = 0, d = 0;
+      for (uint32_t p = 0; p < w; p++) {
+        int32_t v = row_table.rows[r][p];
+        if (v < 0 || v == kErasure || static_cast<uint32_t>(v) >= kept_alphabet) continue;
+        n++;
+        d += v != row[p];
+      }
+      const double e = (d + kRowRatePrior * average) / (n + kRowRatePrior);
+      row_shift[r] = std::log((1 - e) / e) - std::log((1 - average) / average);
+    }
   }
   // Per position and value, the summed weight of the entries holding it.
   std::vector<double> support(static_cast<size_t>(w) * kept_alphabet, 0.0);
@@ -231,7 +267,8 @@ void wrong_value_odds(const int32_t* row, std::vector<double>& odds, bool use_co
     for (uint32_t p = 0; p < w; p++) {
       int32_t v = row_table.rows[r][p];
       if (v < 0 || v == kErasure || static_cast<uint32_t>(v) >= kept_alphabet) continue;
-      support[static_cast<size_t>(p) * kept_alphabet + static_cast<uint32_t>(v)] += weight[class_of(r, p)];
+      support[static_cast<size_t>(p) * kept_alphabet + static_cast<uint32_t>(v)] +=
+          std::max(0.0, weight[class_of(r, p)] + row_shift[r]);
     }
   for (uint32_t p = 0; p < w; p++) {
     const double* at = &support[static_cast<size_t>(p) * kept_alphabet];
@@ -335,6 +372,18 @@ void print_factor(double f, const Candidate& e) {
   if (settings.show_candidates_detailed) std::printf("factor: %f -> final: (%d%%)\n", f, round_half_away(100 * e.score));
 }
 
+// A score is lowered by the share of kPoolOfNoTrust rows that the pool
+// needed: a vote that needed many candidate rows was unclear.
+constexpr double kPoolOfNoTrust = 1024;
+// Rows that agree less with the received rows are not checked at all.
+constexpr double kMinValidatedAgreement = 0.1;
+
+// The sync candidates of the analysis that are still demodulated (the rest of
+// the channel's and all later channels'): none after a result, one more for
+// each validated candidate too weak to stop on.
+void stop_sync_candidates() { settings.sync_candidate_budget = 0; }
+void allow_one_more_sync_candidate() { settings.sync_candidate_budget++; }
+
 // Rank of the pool rows: highest agreement first, equal scores in pool order.
 std::vector<uint32_t> rank_pool(std::vector<double>& scores) {
   std::vector<uint32_t> order(scores.size());
@@ -401,10 +450,13 @@ void payload_search(const IntVector* stream, uint32_t code_word_bits, uint32_t p
     if (table->count == before) continue;
     Candidate& e = table->entries[table->count - 1];
     double a = e.score;
-    double f = 1 - static_cast<double>(pool) / 1024;
-    if (settings.early_stop == 1 && a > settings.stop_score[payload_bytes]) {
+    double f = 1 - static_cast<double>(pool) / kPoolOfNoTrust;
+    // An entry whose text is in doubt ends nothing: the sync candidates and
+    // channels still to come may hold a surer copy.
+    if (settings.early_stop == 1 && a > settings.stop_score[payload_bytes] &&
+        (settings.allow_not_reliable || !candidate_text_in_doubt(table, table->count - 1))) {
       print_trace("ALL CHECKS OK, stopping search (> thresh.)", s, rows, e, a);
-      settings.sync_candidate_budget = 0;
+      stop_sync_candidates();
       e.score = a * f;
       print_factor(f, e);
       return;
@@ -413,7 +465,7 @@ void payload_search(const IntVector* stream, uint32_t code_word_bits, uint32_t p
       print_trace("ALL CHECKS OK (> min. thresh.), but still continue...", s, rows, e, a);
     } else {
       print_trace("ALL CHECKS OK, could not stop ( < min. thresh.), continue...", s, rows, e, a);
-      settings.sync_candidate_budget++;
+      allow_one_more_sync_candidate();
     }
     e.score = a * f;
     print_factor(f, e);
@@ -489,6 +541,13 @@ int row_payload_text(const int32_t* row, int odd_word, const IntVector* key, cha
   return 0;
 }
 
+// The number of positions expected to hold the wrong value.
+double expected_errors(const std::vector<double>& odds) {
+  double sum = 0;
+  for (double o : odds) sum += std::isinf(o) ? 1 : o / (1 + o);
+  return sum;
+}
+
 // Positions weighed in the search for rival words: those whose odds of a
 // wrong value reach kRivalOddsFloor, the likeliest first, at most
 // kRivalPairPositions of them in pairs and kRivalTriplePositions in triples.
@@ -554,27 +613,29 @@ int candidate_validate(CandidateTable* table, const int32_t* row, int odd_word) 
   HeldVector key(payload_key());
   if (row_table.count == 0) return 0;
   double score = agreement(row);
-  if (score < 0.1) return 0;
+  if (score < kMinValidatedAgreement) return 0;
   char text[kCandidateHexSize];
   if (!row_payload_text(row, odd_word, key.v, text, sizeof text)) return 0;
   if (table->count >= kMaxCandidates) return 0;
   Candidate& e = table->entries[table->count];
   e.score = score;
   e.symbols = int_vector_from_array(row, kept_bits);
-  // Weighed twice: by the votes alone and by the votes' confidences. Each
-  // measure alone was fooled in trials by wrong rows that the other doubted
-  // (reverberation repeats the same damage in every copy).
+  // Weighed three ways: each alone was fooled in trials by wrong rows that
+  // another doubted (reverberation repeats the same damage in every copy;
+  // a few received rows that happen to fit a wrong row well raise its weight).
   std::vector<double> odds;
+  RowDoubt& d = e.doubt;
+  d = RowDoubt{};
   LikeliestRival unused{};
-  wrong_value_odds(row, odds, false);
-  e.vote_expected_errors = 0;
-  for (double o : odds) e.vote_expected_errors += std::isinf(o) ? 1 : o / (1 + o);
-  e.vote_rival_odds = rival_odds(row, odds, odd_word, key.v, text, kMaxVoteRivalOddsOfFewErrors, &unused);
-  wrong_value_odds(row, odds, true);
-  e.expected_errors = 0;
-  for (double o : odds) e.expected_errors += std::isinf(o) ? 1 : o / (1 + o);
-  e.likeliest_rival = LikeliestRival{};
-  e.rival_odds = rival_odds(row, odds, odd_word, key.v, text, kRivalOddsCounted, &e.likeliest_rival);
+  wrong_value_odds(row, odds, Weighing::kVotes);
+  d.vote_rival_odds = rival_odds(row, odds, odd_word, key.v, text, kRivalOddsCounted, &unused);
+  wrong_value_odds(row, odds, Weighing::kConfidences);
+  d.rival_odds = rival_odds(row, odds, odd_word, key.v, text, kRivalOddsCounted, &d.likeliest_rival);
+  d.expected_errors = expected_errors(odds);
+  wrong_value_odds(row, odds, Weighing::kRows);
+  d.row_expected_errors = expected_errors(odds);
+  unused = LikeliestRival{};
+  d.row_rival_odds = rival_odds(row, odds, odd_word, key.v, text, kRivalOddsCounted, &unused);
   std::memset(e.hex, 0, sizeof e.hex);
   std::memcpy(e.hex, text, std::strlen(text));
   table->count++;
@@ -582,15 +643,16 @@ int candidate_validate(CandidateTable* table, const int32_t* row, int odd_word) 
 }
 
 bool candidate_sure(const Candidate& e) {
-  const double vote_limit =
-      e.vote_expected_errors < kFewExpectedErrors ? kMaxVoteRivalOddsOfFewErrors : kMaxVoteRivalOdds;
-  return e.vote_rival_odds < vote_limit && e.vote_expected_errors < kMaxVoteExpectedErrors;
+  const RowDoubt& d = e.doubt;
+  return d.row_rival_odds < kMaxRowRivalOdds && d.row_expected_errors < kMaxRowExpectedErrors &&
+         d.rival_odds < kMaxRivalOdds && d.expected_errors < kMaxExpectedErrors &&
+         d.vote_rival_odds < kMaxVoteRivalOdds && d.vote_rival_odds * d.row_rival_odds < kMaxVotesTimesRowsRivalOdds;
 }
 
 namespace {
 
 bool names_as_rival(const Candidate& e, const char* text) {
-  return e.likeliest_rival.hex[0] && std::strcmp(e.likeliest_rival.hex, text) == 0;
+  return e.doubt.likeliest_rival.hex[0] && std::strcmp(e.doubt.likeliest_rival.hex, text) == 0;
 }
 
 }  // namespace
@@ -612,7 +674,7 @@ bool candidate_text_in_doubt(const CandidateTable* table, uint32_t i) {
     for (uint32_t m = 0; m < n; m++) {
       const Candidate& own = table->entries[m];
       if (std::strcmp(own.hex, text) == 0 && names_as_rival(own, e.hex) &&
-          !(own.likeliest_rival.odds < kCloseRivalOdds))
+          !(own.doubt.likeliest_rival.odds < kCloseRivalOdds))
         return true;
     }
   }
@@ -643,33 +705,19 @@ void candidate_table_merge(CandidateTable* into, CandidateTable* from) {
     if (same) {
       same->score += e.score;
       // One entry now speaks for both: it keeps the doubt of the surer one.
-      if (candidate_sure(e) && !candidate_sure(*same)) {
-        same->rival_odds = e.rival_odds;
-        same->vote_rival_odds = e.vote_rival_odds;
-        same->vote_expected_errors = e.vote_expected_errors;
-        same->expected_errors = e.expected_errors;
-        same->likeliest_rival = e.likeliest_rival;
-      }
+      if (candidate_sure(e) && !candidate_sure(*same)) same->doubt = e.doubt;
     } else if (into->count < kMaxCandidates) {
       Candidate& added = into->entries[into->count++];
       added.score = e.score;
       added.symbols = e.symbols ? int_vector_copy(e.symbols) : nullptr;
       std::memcpy(added.hex, e.hex, sizeof added.hex);
-      added.rival_odds = e.rival_odds;
-      added.vote_rival_odds = e.vote_rival_odds;
-      added.vote_expected_errors = e.vote_expected_errors;
-      added.expected_errors = e.expected_errors;
-      added.likeliest_rival = e.likeliest_rival;
+      added.doubt = e.doubt;
     } else {
       std::printf("Result table overflow\n");
     }
     int_vector_free(&e.symbols);
     e.score = 0;
-    e.rival_odds = 0;
-    e.vote_rival_odds = 0;
-    e.vote_expected_errors = 0;
-    e.expected_errors = 0;
-    e.likeliest_rival = LikeliestRival{};
+    e.doubt = RowDoubt{};
     std::memset(e.hex, 0, sizeof e.hex);
   }
   from->count = 0;

@@ -26,22 +26,30 @@ constexpr uint32_t kMaxPoolRows = 512;
 constexpr uint32_t kMaxCandidates = 16;
 // 2 x 120 digits, one spare and the terminator (as wide as the decoder's result).
 constexpr uint32_t kCandidateHexSize = 2 * 120 + 2;
-// An entry is sure when by the votes alone its rivals' odds stay under
-// kMaxVoteRivalOdds (or under kMaxVoteRivalOddsOfFewErrors for a row expected
-// to hold fewer than kFewExpectedErrors wrong positions: from few copies even
-// a clean word has rivals in some doubt) and its row is expected to hold
-// fewer than kMaxVoteExpectedErrors wrong positions. A text is in too much
-// doubt to be a result unless one of its entries is sure, and unless no other
-// text of the table is close to it: named as the likeliest rival of one of its
-// entries, weighed with the confidences of the received entries, with odds of
-// at least kCloseRivalOdds. Rival odds are counted up to kRivalOddsCounted
-// (by the votes alone, up to kMaxVoteRivalOddsOfFewErrors).
-constexpr double kMaxVoteRivalOdds = 1e-4;
-constexpr double kFewExpectedErrors = 0.3;
-constexpr double kMaxVoteRivalOddsOfFewErrors = 5e-4;
-constexpr double kMaxVoteExpectedErrors = 1.5;
+// An entry is sure when three weighings of its rivals' odds agree that they
+// are small: with the received entries' confidences and how well each whole
+// received row agrees (under kMaxRowRivalOdds, with fewer than
+// kMaxRowExpectedErrors positions expected wrong), with the confidences
+// alone (under kMaxRivalOdds, fewer than kMaxExpectedErrors positions
+// expected wrong: rivals further away are not weighed) and by the votes
+// alone (under kMaxVoteRivalOdds), and when the odds by the votes times
+// those by the rows stay under kMaxVotesTimesRowsRivalOdds (the two as equal
+// witnesses: reverberation once made a wrong row that the confidences took
+// for sure and only the votes doubted). Each weighing alone let wrong
+// payloads through in trials; together none. A text is in too much doubt to be a result unless
+// one of its entries is sure, and unless no other text of the table is close
+// to it: named as the likeliest rival of one of its entries, weighed with the
+// confidences, with odds of at least kCloseRivalOdds (measured odds of that
+// size proved ten times too sure and more). Rival odds are counted up to
+// kRivalOddsCounted.
+constexpr double kMaxRowRivalOdds = 1e-4;
+constexpr double kMaxRowExpectedErrors = 1.5;
+constexpr double kMaxRivalOdds = 1e-4;
+constexpr double kMaxExpectedErrors = 2.5;
+constexpr double kMaxVoteRivalOdds = 0.1;
+constexpr double kMaxVotesTimesRowsRivalOdds = 6e-5 * 6e-5;
 constexpr double kRivalOddsCounted = 1.0;
-constexpr double kCloseRivalOdds = 0.1;
+constexpr double kCloseRivalOdds = 0.01;
 
 struct RowTable {
   uint32_t count;  // rows in use
@@ -65,23 +73,24 @@ struct LikeliestRival {
   char hex[kCandidateHexSize];
 };
 
+// How much doubt the received rows leave about a validated row. Each rival
+// odds figure sums, over the rows a few positions away that pass every check
+// as another payload, the odds that the received rows come from such a row
+// rather than from this one (counted up to kRivalOddsCounted only).
+struct RowDoubt {
+  double row_rival_odds;       // weighed with the confidences and each received row's agreement
+  double row_expected_errors;  // positions expected wrong, weighed so too
+  double rival_odds;           // weighed with the confidences
+  double expected_errors;      // positions expected wrong, weighed so too
+  double vote_rival_odds;      // by the votes alone
+  LikeliestRival likeliest_rival;  // weighed with the confidences
+};
+
 struct Candidate {
   double score;
   IntVector* symbols;  // copy of the validated row (W channel bits); owned by the entry
   char hex[kCandidateHexSize];
-  // The odds, summed over the rows a few positions away that pass every
-  // check as another payload, that the received rows come from such a row
-  // rather than from this one, weighed with the received entries'
-  // confidences. Counted up to kRivalOddsCounted only.
-  double rival_odds;
-  // The same by the votes alone, counted up to kMaxVoteRivalOddsOfFewErrors
-  // only, and the positions expected wrong by the votes alone.
-  double vote_rival_odds;
-  double vote_expected_errors;
-  // The sum over positions of the chance that the row's value is the wrong
-  // one (with the confidences).
-  double expected_errors;
-  LikeliestRival likeliest_rival;
+  RowDoubt doubt;
 };
 
 struct CandidateTable {
@@ -94,8 +103,9 @@ extern PositionHistogram position_histogram;
 extern CandidatePool candidate_pool;
 
 // Adds the stream's validated payloads to the table (which it never empties)
-// and may change settings.sync_candidate_budget: 0 to stop after a sure
-// result, + 1 for a validated candidate too weak to stop on.
+// and may change settings.sync_candidate_budget: 0 to stop after a result
+// above the stop score whose text is in little doubt (any such result with
+// -allow_not_reliable), + 1 for a validated candidate too weak to stop on.
 // confidences, when given, holds how clearly each entry of the stream was
 // decided (the demodulator's measure, one per entry); it only sharpens the
 // weighing of a validated row's doubt.

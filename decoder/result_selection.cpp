@@ -131,11 +131,7 @@ void list_and_empty_candidates(CandidateTable* table) {
     int_vector_free(&e.symbols);
     std::memset(e.hex, 0, sizeof e.hex);
     e.score = 0;
-    e.rival_odds = 0;
-    e.vote_rival_odds = 0;
-    e.vote_expected_errors = 0;
-    e.expected_errors = 0;
-    e.likeliest_rival = LikeliestRival{};
+    e.doubt = RowDoubt{};
   }
   table->count = 0;
 }

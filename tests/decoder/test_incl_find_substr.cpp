@@ -459,34 +459,51 @@ TEST_F(PayloadSearch, ARowIsAResultOnlyWhenNoNearbyWordExplainsTheRowsAsWell) {
       const Candidate& e = table.entries[i];
       EXPECT_TRUE(e.hex == right || e.hex == other) << e.hex;
       EXPECT_EQ(candidate_text_in_doubt(&table, i), c.in_doubt)
-          << e.hex << ": rival odds " << e.rival_odds << ", expected errors " << e.expected_errors
-          << ", likeliest rival " << e.likeliest_rival.hex << " at " << e.likeliest_rival.odds;
+          << e.hex << ": rival odds " << e.doubt.row_rival_odds << " / " << e.doubt.rival_odds << " / "
+          << e.doubt.vote_rival_odds << ", expected errors " << e.doubt.row_expected_errors << ", likeliest rival "
+          << e.doubt.likeliest_rival.hex << " at " << e.doubt.likeliest_rival.odds;
       EXPECT_GT(e.score, settings.min_score[4]);
       EXPECT_LT(e.score, settings.stop_score[4]);
     }
     EXPECT_EQ(select_result(&table) ? std::string(result_hex) : "", c.result);
     list_and_empty_candidates(&table);
+
+    // Above the stop score, an entry in doubt ends no search, unless
+    // -allow_not_reliable takes it as it is.
+    const double stop = settings.stop_score[4];
+    settings.stop_score[4] = settings.min_score[4];
+    for (uint32_t allow : {0u, 1u}) {
+      settings.allow_not_reliable = allow;
+      settings.sync_candidate_budget = 6;
+      search(stream, 4);
+      EXPECT_EQ(settings.sync_candidate_budget, c.in_doubt && !allow ? 6u : 0u) << "allow_not_reliable " << allow;
+      list_and_empty_candidates(&table);
+    }
+    settings.allow_not_reliable = 0;
+    settings.stop_score[4] = stop;
   }
 
   // Copies as sent leave no doubt; a merge keeps the doubt of the surer entry.
   search(clean_copies(right, 0, 3), 4);
   ASSERT_EQ(texts(), std::vector<std::string>{right});
-  EXPECT_EQ(table.entries[0].rival_odds, 0);
-  EXPECT_LT(table.entries[0].expected_errors, 1e-6);
-  EXPECT_EQ(table.entries[0].likeliest_rival.hex[0], '\0');
+  const RowDoubt& clean = table.entries[0].doubt;
+  EXPECT_EQ(clean.row_rival_odds + clean.rival_odds + clean.vote_rival_odds, 0);
+  EXPECT_LT(clean.row_expected_errors + clean.expected_errors, 1e-6);
+  EXPECT_EQ(clean.likeliest_rival.hex[0], '\0');
   EXPECT_FALSE(candidate_text_in_doubt(&table, 0));
   empty_table();
   auto entry = [](CandidateTable& t, const char* hex, double rival_odds, double expected_errors) {
     Candidate& e = t.entries[t.count++];
     e.score = 0.4;
     e.symbols = int_vector_new(1);
-    e.rival_odds = e.vote_rival_odds = rival_odds;
-    e.expected_errors = e.vote_expected_errors = expected_errors;
-    std::snprintf(e.likeliest_rival.hex, sizeof e.likeliest_rival.hex, "%s", rival_odds > 0 ? "EE" : "");
-    e.likeliest_rival.odds = rival_odds;
+    e.doubt.row_rival_odds = e.doubt.rival_odds = rival_odds;
+    e.doubt.vote_rival_odds = rival_odds / 100;
+    e.doubt.row_expected_errors = e.doubt.expected_errors = expected_errors;
+    std::snprintf(e.doubt.likeliest_rival.hex, sizeof e.doubt.likeliest_rival.hex, "%s", rival_odds > 0 ? "EE" : "");
+    e.doubt.likeliest_rival.odds = rival_odds;
     std::snprintf(e.hex, sizeof e.hex, "%s", hex);
   };
-  const double r = kMaxVoteRivalOdds, x = kMaxVoteExpectedErrors, doubtful = 2 * kMaxVoteRivalOddsOfFewErrors;
+  const double r = kMaxRowRivalOdds, x = kMaxRowExpectedErrors, doubtful = 2 * kMaxRowRivalOdds;
   CandidateTable from{};
   entry(table, "AA", doubtful, x / 10);  // in doubt: takes the doubt of the sure entry
   entry(table, "BB", r / 10, x / 2);  // sure: keeps its own
@@ -499,11 +516,13 @@ TEST_F(PayloadSearch, ARowIsAResultOnlyWhenNoNearbyWordExplainsTheRowsAsWell) {
   ASSERT_EQ(texts(), (std::vector<std::string>{"AA", "BB", "DD", "CC"}));
   const double expected[][2] = {{r / 2, x / 2}, {r / 10, x / 2}, {doubtful, x / 10}, {r / 3, x / 3}};
   for (uint32_t i = 0; i < 4; i++) {
-    EXPECT_EQ(table.entries[i].rival_odds, expected[i][0]) << table.entries[i].hex;
-    EXPECT_EQ(table.entries[i].expected_errors, expected[i][1]) << table.entries[i].hex;
-    EXPECT_EQ(table.entries[i].likeliest_rival.odds, expected[i][0]) << table.entries[i].hex;
+    const RowDoubt& d = table.entries[i].doubt;
+    EXPECT_EQ(d.row_rival_odds, expected[i][0]) << table.entries[i].hex;
+    EXPECT_EQ(d.row_expected_errors, expected[i][1]) << table.entries[i].hex;
+    EXPECT_EQ(d.likeliest_rival.odds, expected[i][0]) << table.entries[i].hex;
   }
-  EXPECT_EQ(from.entries[0].rival_odds + from.entries[0].expected_errors + from.entries[0].likeliest_rival.odds, 0);
+  const RowDoubt& emptied = from.entries[0].doubt;
+  EXPECT_EQ(emptied.row_rival_odds + emptied.row_expected_errors + emptied.likeliest_rival.odds, 0);
 }
 
 TEST_F(PayloadSearch, OrderSortAndMerge) {

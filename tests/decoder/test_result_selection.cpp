@@ -106,16 +106,23 @@ TEST_F(ResultSelection, TakesSureOrClearWinners) {
 }
 
 TEST_F(ResultSelection, TheWinnerMustBeInLittleDoubt) {
-  // Doubt levels by the votes: rival odds and expected errors below or at the
-  // limits, and the likeliest rival each entry names with its odds.
-  const double low = kMaxVoteRivalOdds / 2, high = kMaxVoteRivalOdds;
-  const double few = (kFewExpectedErrors + kMaxVoteExpectedErrors) / 2, many = kMaxVoteExpectedErrors;
+  // Doubt levels: every figure at half its limit (sure), or one of them at
+  // its limit (in doubt); and the likeliest rival each entry names with its odds.
+  const double votes = kMaxVoteRivalOdds / 8, rows = kMaxVotesTimesRowsRivalOdds / votes / 2;
+  const RowDoubt sure{rows, kMaxRowExpectedErrors / 2, kMaxRivalOdds / 2, kMaxExpectedErrors / 2, votes, {}};
+  RowDoubt at_limit[6] = {sure, sure, sure, sure, sure, sure};
+  at_limit[0].row_rival_odds = kMaxRowRivalOdds;
+  at_limit[1].row_expected_errors = kMaxRowExpectedErrors;
+  at_limit[2].rival_odds = kMaxRivalOdds;
+  at_limit[3].expected_errors = kMaxExpectedErrors;
+  at_limit[4].vote_rival_odds = kMaxVoteRivalOdds;
+  at_limit[5].vote_rival_odds = 4 * votes;  // under its own limit, but twice the limit of the product
+  const RowDoubt& doubtful = at_limit[0];
   const double near = kCloseRivalOdds, far = kCloseRivalOdds / 2;
   struct Entry {
     const char* hex;
     double score;
-    double rival_odds;
-    double expected_errors;
+    RowDoubt doubt;
     const char* rival = "";
     double rival_at = 0;
   };
@@ -124,32 +131,34 @@ TEST_F(ResultSelection, TheWinnerMustBeInLittleDoubt) {
     std::vector<Entry> entries;
     const char* result;
   } cases[] = {
-      {"little doubt", {{"AAAA", 0.45, low, few}}, "AAAA"},
-      {"rival odds at the limit are too much", {{"AAAA", 0.45, high, few}}, ""},
-      {"expected errors at the limit are too much", {{"AAAA", 0.45, low, many}}, ""},
-      {"a doubtful winner is not passed over for the next best", {{"AAAA", 0.45, high, few}, {"BBBB", 0.35, 0, 0}}, ""},
-      {"one sure entry vouches for its text", {{"AAAA", 0.45, high, many}, {"AAAA", 0.40, low, few}}, "AAAA"},
+      {"little doubt", {{"AAAA", 0.45, sure}}, "AAAA"},
+      {"row-weighed rival odds at the limit are too much", {{"AAAA", 0.45, at_limit[0]}}, ""},
+      {"row-weighed expected errors at the limit are too much", {{"AAAA", 0.45, at_limit[1]}}, ""},
+      {"confidence-weighed rival odds at the limit are too much", {{"AAAA", 0.45, at_limit[2]}}, ""},
+      {"confidence-weighed expected errors at the limit are too much", {{"AAAA", 0.45, at_limit[3]}}, ""},
+      {"rival odds by the votes at the limit are too much", {{"AAAA", 0.45, at_limit[4]}}, ""},
+      {"votes and rows that each pass but together are too unsure", {{"AAAA", 0.45, at_limit[5]}}, ""},
+      {"a doubtful winner is not passed over for the next best", {{"AAAA", 0.45, doubtful}, {"BBBB", 0.35, {}}}, ""},
+      {"one sure entry vouches for its text", {{"AAAA", 0.45, doubtful}, {"AAAA", 0.40, sure}}, "AAAA"},
       {"doubtful entries of one text do not add up to a sure one",
-       {{"AAAA", 0.45, high, few}, {"AAAA", 0.45, low, many}}, ""},
-      {"a doubtful weaker text does not matter", {{"AAAA", 0.45, 0, 0}, {"BBBB", 0.35, high, many}}, "AAAA"},
-      {"above the stop score too", {{"AAAA", 0.52, low, many}}, ""},
+       {{"AAAA", 0.45, at_limit[0]}, {"AAAA", 0.45, at_limit[4]}}, ""},
+      {"a doubtful weaker text does not matter", {{"AAAA", 0.45, {}}, {"BBBB", 0.35, doubtful}}, "AAAA"},
+      {"above the stop score too", {{"AAAA", 0.52, doubtful}}, ""},
       {"a doubtful sure entry leaves the choice to the merged texts",
-       {{"AAAA", 0.52, high, few}, {"BBBB", 0.50, low, few}, {"BBBB", 0.49, low, few}}, "BBBB"},
-      {"a sure entry in little doubt", {{"AAAA", 0.53, low, few}, {"BBBB", 0.52, 0, 0}}, "AAAA"},
-      // The received copies keep pointing at a rival that was validated too.
+       {{"AAAA", 0.52, doubtful}, {"BBBB", 0.50, sure}, {"BBBB", 0.49, sure}}, "BBBB"},
+      {"a sure entry in little doubt", {{"AAAA", 0.53, sure}, {"BBBB", 0.52, {}}}, "AAAA"},
+      // The received copies keep pointing at a rival that was validated too:
+      // the row is rightly in doubt, though another entry of it looks sure.
       {"an entry of the text names a validated text as a close rival",
-       {{"AAAA", 0.45, low, few}, {"AAAA", 0.40, high, few, "BBBB", near}, {"BBBB", 0.30, high, few}}, ""},
+       {{"AAAA", 0.45, sure}, {"AAAA", 0.40, doubtful, "BBBB", near}, {"BBBB", 0.30, doubtful}}, ""},
       {"or as likelier than the text",
-       {{"AAAA", 0.45, low, few}, {"AAAA", 0.40, high, few, "BBBB", 3}, {"BBBB", 0.30, high, few}}, ""},
+       {{"AAAA", 0.45, sure}, {"AAAA", 0.40, doubtful, "BBBB", 3}, {"BBBB", 0.30, doubtful}}, ""},
       {"a rival named far less likely is no match",
-       {{"AAAA", 0.45, low, few}, {"AAAA", 0.40, high, few, "BBBB", far}, {"BBBB", 0.30, high, few}}, "AAAA"},
+       {{"AAAA", 0.45, sure}, {"AAAA", 0.40, doubtful, "BBBB", far}, {"BBBB", 0.30, doubtful}}, "AAAA"},
       {"a close rival not in the table is weighed by the odds alone",
-       {{"AAAA", 0.45, low, few}, {"AAAA", 0.40, high, few, "CCCC", near}}, "AAAA"},
+       {{"AAAA", 0.45, sure}, {"AAAA", 0.40, doubtful, "CCCC", near}}, "AAAA"},
       {"another text that names the winner as its rival does not matter",
-       {{"AAAA", 0.45, low, few}, {"BBBB", 0.30, high, few, "AAAA", 0.5}}, "AAAA"},
-      {"a row with very few doubtful positions may have likelier rivals",
-       {{"AAAA", 0.45, (kMaxVoteRivalOdds + kMaxVoteRivalOddsOfFewErrors) / 2, kFewExpectedErrors / 2}}, "AAAA"},
-      {"but not beyond their own limit", {{"AAAA", 0.45, kMaxVoteRivalOddsOfFewErrors, kFewExpectedErrors / 2}}, ""},
+       {{"AAAA", 0.45, sure}, {"BBBB", 0.30, doubtful, "AAAA", 0.5}}, "AAAA"},
   };
   settings.min_score[2] = 0.30;
   settings.stop_score[2] = 0.50;
@@ -159,10 +168,9 @@ TEST_F(ResultSelection, TheWinnerMustBeInLittleDoubt) {
       Candidate& e = table.entries[table.count++];
       e.score = entry.score;
       e.symbols = int_vector_new(3);
-      e.vote_rival_odds = entry.rival_odds;
-      e.vote_expected_errors = entry.expected_errors;
-      std::snprintf(e.likeliest_rival.hex, sizeof e.likeliest_rival.hex, "%s", entry.rival);
-      e.likeliest_rival.odds = entry.rival_at;
+      e.doubt = entry.doubt;
+      std::snprintf(e.doubt.likeliest_rival.hex, sizeof e.doubt.likeliest_rival.hex, "%s", entry.rival);
+      e.doubt.likeliest_rival.odds = entry.rival_at;
       std::snprintf(e.hex, sizeof e.hex, "%s", entry.hex);
     }
   };
@@ -173,27 +181,29 @@ TEST_F(ResultSelection, TheWinnerMustBeInLittleDoubt) {
   }
   // Emptying clears the doubt, so a later fill reads as sure.
   list_and_empty_candidates(&table);
-  for (const Candidate& e : table.entries)
-    EXPECT_EQ(e.rival_odds + e.expected_errors + e.vote_rival_odds + e.vote_expected_errors + e.likeliest_rival.odds +
-                  e.likeliest_rival.hex[0],
+  for (const Candidate& e : table.entries) {
+    const RowDoubt& d = e.doubt;
+    EXPECT_EQ(d.row_rival_odds + d.row_expected_errors + d.rival_odds + d.expected_errors + d.vote_rival_odds +
+                  d.likeliest_rival.odds + d.likeliest_rival.hex[0],
               0);
+  }
 
   // -allow_not_reliable: the winner that clears the lowered thresholds is the
   // result however much doubt it is in; below them it is still none.
   settings.allow_not_reliable = 1;
   settings.min_score[2] = 0.30 * 0.4;
   settings.stop_score[2] = 0.50 * 0.4;
-  fill_doubt({{"AAAA", 0.25, high, many, "BBBB", 0.9}, {"BBBB", 0.10, high, many, "AAAA", 0.1}});
+  fill_doubt({{"AAAA", 0.25, doubtful, "BBBB", 0.9}, {"BBBB", 0.10, doubtful, "AAAA", 0.1}});
   EXPECT_EQ(select(), "AAAA");
-  fill_doubt({{"AAAA", 0.11, high, many}});
+  fill_doubt({{"AAAA", 0.11, doubtful}});
   EXPECT_EQ(select(), "");
-  fill_doubt({{"AAAA", 0.13, high, many}, {"BBBB", 0.125, 0, 0}});  // not clear: within one point
+  fill_doubt({{"AAAA", 0.13, doubtful}, {"BBBB", 0.125, {}}});  // not clear: within one point
   EXPECT_EQ(select(), "");
   settings_reset();
 
   settings.show_candidates_detailed = 1;
   fill({{"AAAA", 0.45}});
-  table.entries[0].vote_rival_odds = 1;
+  table.entries[0].doubt.vote_rival_odds = 1;
   EXPECT_EQ(capture_stdout([&] { select(); }), "\nwinner's row is in doubt - continuing if possible\n");
 }
 

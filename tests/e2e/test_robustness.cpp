@@ -163,9 +163,8 @@ namespace {
 // MP3 at 64 kbit/s: four sync candidates of channel 0 validate the payload,
 // each from rows with a few positions in doubt. With -allow_not_reliable the
 // lowered thresholds take the first entry at once, doubt or not. Without it
-// the verdict stays strict: the payload or nothing, never another text (the
-// same weighing in hard reverberation met a wrong text that looked as sure).
-TEST(DoubtWeighing, AllowNotReliableTakesAWinnerInDoubt) {
+// the rows' agreement and confidences leave one of them sure enough.
+TEST(DoubtWeighing, Mp3At64kFindsThePayloadWithAndWithoutAllowNotReliable) {
   const std::string ffmpeg = watermark_runs::tool_path("ffmpeg");
   if (ffmpeg.empty()) GTEST_SKIP() << "needs ffmpeg on PATH (scripts/setup.sh installs it)";
   TempDir dir;
@@ -183,7 +182,7 @@ TEST(DoubtWeighing, AllowNotReliableTakesAWinnerInDoubt) {
   EXPECT_TRUE(allowed.found_exactly("ABCDEF12")) << allowed.process.output;
 
   const Decoded strict = watermark_runs::decode(mp3, 4, converter, dir.path());
-  EXPECT_TRUE(strict.found_exactly("ABCDEF12") || strict.clean_no_watermark()) << strict.process.output;
+  EXPECT_TRUE(strict.found_exactly("ABCDEF12")) << strict.process.output;
 }
 
 }  // namespace
