@@ -146,7 +146,8 @@ void decode_audio() {
   DecimatedInput input{};
   read_input_audio(input_path, &input);
   return_freed_memory();  // what reading held, so that the analysis peaks no higher than before
-  if (settings.high_capacity && input.sample_rate <= 15999) raise_error(kHighCapacityRateTooLowToDecode);
+  if (input.sample_rate < mode_layout(settings.high_capacity).lowest_input_rate)
+    raise_error(kHighCapacityRateTooLowToDecode);
   if (!rate_plan_accepts(input.sample_rate)) raise_error(kUnsupportedSampleRate);
   if (round_half_up(decimated_input_duration(&input)) <= 2) raise_error(kAudioTooShort);
 

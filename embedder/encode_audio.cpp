@@ -349,7 +349,8 @@ void encode_audio() {
   SoundRecord sound{};
   read_input(sound);
 
-  if (settings.high_capacity && sound.sample_rate <= 15999) raise_error(kHighCapacityRateTooLowToEmbed);
+  if (sound.sample_rate < mode_layout(settings.high_capacity).lowest_input_rate)
+    raise_error(kHighCapacityRateTooLowToEmbed);
   const RatePlan* row = rate_plan_find(sound.sample_rate, settings.high_capacity);
   if (row == nullptr) raise_error(kUnsupportedSampleRate);
   const Geometry g = plan_geometry(*row, sound_length(&sound));

@@ -5,6 +5,7 @@ namespace {
 const ModeLayout kNormal = {
     5,
     3,
+    0,
     "15% ",
     "30% ",
     {"45% ", "60% ", "75% ", "90% "},
@@ -15,6 +16,7 @@ const ModeLayout kNormal = {
 const ModeLayout kHighCapacity = {
     11,
     9,
+    16000,
     nullptr,
     "15% ",
     {nullptr, "30% ", nullptr, "45% ", nullptr, "60% ", nullptr, "75% ", nullptr, "90% "},

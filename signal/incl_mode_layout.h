@@ -1,7 +1,7 @@
 // What the operating mode (normal or high capacity) changes in the layout of
 // the watermark, written once for both programs: the bands, which of them
-// carry data, the bits per block, and the progress words each program prints
-// as it walks the bands.
+// carry data, the bits per block, the lowest input rate, and the progress
+// words each program prints as it walks the bands.
 //
 // Band i lies between band_edges[i] and band_edges[i + 1] of the settings
 // (the mode's edges once the mode is set). Band 0 is the reference band. The
@@ -18,8 +18,9 @@ constexpr uint32_t kPilotBand = 2;
 constexpr uint32_t kMaxBandCount = 11;
 
 struct ModeLayout {
-  uint32_t band_count;      // band_count + 1 edges
-  uint32_t bits_per_block;  // one per data band: band_count - 2
+  uint32_t band_count;         // band_count + 1 edges
+  uint32_t bits_per_block;     // one per data band: band_count - 2
+  uint32_t lowest_input_rate;  // Hz; lower input rates are refused in this mode
   // The embedder: words printed before and after band 0 and the reference band
   // are cut (after "0% "), and after each modulated band (bands 1 and up); null
   // prints nothing.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "incl_config.h"
+#include "incl_rate_plan.h"
 
 namespace {
 
@@ -55,6 +56,16 @@ TEST(ModeLayout, DataBandsAndBitsPerBlock) {
     ASSERT_EQ(layout.bits_per_block, c.data_bands.size());
     EXPECT_EQ(layout.band_count, layout.bits_per_block + 2);  // besides the reference and the pilot band
     for (uint32_t j = 0; j < layout.bits_per_block; ++j) EXPECT_EQ(data_band(j), c.data_bands[j]) << j;
+  }
+}
+
+// Below its lowest input rate a mode has no rate plan row: the programs refuse
+// such rates with the mode's own error before they look for one.
+TEST(ModeLayout, LowestInputRateIsTheRatePlansLowest) {
+  for (const Case& c : kCases) {
+    const uint32_t lowest = mode_layout(c.high_capacity).lowest_input_rate;
+    for (uint32_t rate : {8000u, 11025u, 16000u, 22050u, 32000u, 44100u, 48000u, 88200u, 96000u, 176400u, 192000u})
+      EXPECT_EQ(rate_plan_find(rate, c.high_capacity) != nullptr, rate >= lowest) << c.high_capacity << " " << rate;
   }
 }
 
