@@ -32,16 +32,16 @@ constexpr uint32_t kCandidateHexSize = 2 * 120 + 2;
 // kMaxRowExpectedErrors positions expected wrong), with the confidences
 // alone (under kMaxRivalOdds, fewer than kMaxExpectedErrors positions
 // expected wrong: rivals further away are not weighed) and by the votes
-// alone (under kMaxVoteRivalOdds), and when the odds by the votes times
-// those by the rows stay under kMaxVotesTimesRowsRivalOdds (the two as equal
+// alone (under kMaxVoteRivalOdds); and the odds by the votes times those by
+// the rows must stay under kMaxVotesTimesRowsRivalOdds (the two as equal
 // witnesses: reverberation once made a wrong row that the confidences took
 // for sure and only the votes doubted). Each weighing alone let wrong
-// payloads through in trials; together none. A text is in too much doubt to be a result unless
-// one of its entries is sure, and unless no other text of the table is close
-// to it: named as the likeliest rival of one of its entries, weighed with the
-// confidences, with odds of at least kCloseRivalOdds (measured odds of that
-// size proved ten times too sure and more). Rival odds are counted up to
-// kRivalOddsCounted.
+// payloads through in trials; together none.
+// A text is in too much doubt to be a result unless one of its entries is
+// sure, and unless no other text of the table is close to it: named as the
+// likeliest rival of one of its entries, weighed with the confidences, with
+// odds of at least kCloseRivalOdds (measured odds of that size proved ten
+// times too sure and more). Rival odds are counted up to kRivalOddsCounted.
 constexpr double kMaxRowRivalOdds = 1e-4;
 constexpr double kMaxRowExpectedErrors = 1.5;
 constexpr double kMaxRivalOdds = 1e-4;
