@@ -9,7 +9,9 @@
 
 #include "incl_checksum.h"
 #include "incl_config.h"
+#include "incl_held_vector.h"
 #include "incl_utils.h"
+#include "symbol_demodulator.h"
 
 RowTable row_table;
 PositionHistogram position_histogram;
@@ -62,20 +64,9 @@ uint32_t pool_indexed = 0;
 // from the base's in one pass over the rows.
 uint16_t pool_matches[kMaxPoolRows][kMaxRows];
 
-constexpr int32_t kErasure = 8;
-
 // How clearly each received entry was decided, in row order (empty when the
 // stream came without confidences).
 std::vector<float> row_confidence;
-
-struct HeldVector {
-  IntVector* v = nullptr;
-  HeldVector() = default;
-  explicit HeldVector(IntVector* x) : v(x) {}
-  HeldVector(const HeldVector&) = delete;
-  HeldVector& operator=(const HeldVector&) = delete;
-  ~HeldVector() { int_vector_free(&v); }
-};
 
 int64_t row_hash(const int32_t* row, uint32_t w) {
   int64_t h = 0;
@@ -302,7 +293,7 @@ double agreement_of_matches(const uint16_t* matches) {
 // Sum over the rows of (positions agreeing with the row)^2, over W^2 R.
 double agreement(const int32_t* row) {
   if (row_table.count == 0 || kept_bits == 0) return 0;
-  static uint16_t matches[kMaxRows];
+  uint16_t matches[kMaxRows];
   count_matches(row, matches);
   return agreement_of_matches(matches);
 }
@@ -378,18 +369,118 @@ constexpr double kPoolOfNoTrust = 1024;
 // Rows that agree less with the received rows are not checked at all.
 constexpr double kMinValidatedAgreement = 0.1;
 
-// The sync candidates of the analysis that are still demodulated (the rest of
-// the channel's and all later channels'): none after a result, one more for
-// each validated candidate too weak to stop on.
-void stop_sync_candidates() { settings.sync_candidate_budget = 0; }
-void allow_one_more_sync_candidate() { settings.sync_candidate_budget++; }
-
 // Rank of the pool rows: highest agreement first, equal scores in pool order.
 std::vector<uint32_t> rank_pool(std::vector<double>& scores) {
   std::vector<uint32_t> order(scores.size());
   for (uint32_t i = 0; i < order.size(); i++) order[i] = i;
   std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return scores[a] > scores[b]; });
   return order;
+}
+
+// The steps of payload_search, in order.
+
+// Keeps the search's parameters, cuts the stream into rows, votes, and makes
+// the majority row the first pool row; false when there is nothing to search.
+// Only the rows, positions and values below the kept bounds are read later,
+// so only they are rebuilt.
+bool vote_on_rows(const IntVector* stream, uint32_t code_word_bits, uint32_t payload_bytes, int alphabet_size,
+                  const RealVector* confidences) {
+  kept_bits = code_word_bits <= kMaxCodeWordBits ? code_word_bits : 0;
+  kept_payload_bytes = payload_bytes;
+  kept_alphabet = static_cast<uint32_t>(std::clamp(alphabet_size, 0, static_cast<int>(kHistogramBins)));
+  row_table.count = 0;
+  candidate_pool.count = 0;
+  forget_pool_caches();
+  uint32_t w = kept_bits;
+  if (w == 0) return false;
+
+  fill_rows(stream, w, confidences);
+  if (kept_alphabet == 0) return false;  // nothing is counted
+  thin_vote(w);
+  if (row_table.count == 0 || !majority_row(w, candidate_pool.rows[0])) return false;
+  add_pool_row_hash();
+  count_matches(candidate_pool.rows[0], pool_matches[0]);
+  return true;
+}
+
+// Adds candidate_next's rows to the pool while there is room for them and for
+// the table's entries.
+void grow_pool(const CandidateTable* table) {
+  while (candidate_pool.count < kMaxPoolRows && candidate_pool.count < settings.max_payload_candidates &&
+         table->count <= kMaxCandidates - 1) {
+    uint32_t j = candidate_pool.count;
+    if (!candidate_next(candidate_pool.rows[j])) break;
+    add_pool_row_hash();
+    count_matches_from_base(j, last_change_base, last_change_position);
+  }
+}
+
+// The pool rows, best agreement first.
+std::vector<uint32_t> pool_ranking() {
+  std::vector<double> scores;
+  std::vector<uint32_t> order;
+  try {
+    scores.resize(candidate_pool.count);
+    for (uint32_t j = 0; j < candidate_pool.count; j++) scores[j] = agreement_of_matches(pool_matches[j]);
+    order = rank_pool(scores);
+  } catch (const std::bad_alloc&) {
+    raise_error(kOutOfMemory);
+  }
+  return order;
+}
+
+// What the validation of one stream means for the sync candidates still to come.
+struct SearchOutcome {
+  bool stop = false;      // a result: no more sync candidates
+  uint32_t too_weak = 0;  // validated candidates too weak to stop on
+};
+
+// Validates the ranked rows (no more of them than rows were received) into
+// the table, lowering each entry's score by the pool's size; stops at an
+// entry above the stop score whose text is in little doubt.
+SearchOutcome validate_best_rows(CandidateTable* table, const std::vector<uint32_t>& order, int odd_word,
+                                 uint32_t payload_bytes) {
+  SearchOutcome outcome;
+  uint32_t pool = candidate_pool.count, rows = row_table.count;
+  for (uint32_t s = 0; s < pool && s < rows; s++) {
+    const int32_t* row = candidate_pool.rows[order[s]];
+    if (!candidate_quick_test(row)) continue;
+    uint32_t before = table->count;
+    candidate_validate(table, row, odd_word);
+    if (table->count == before) continue;
+    Candidate& e = table->entries[table->count - 1];
+    double a = e.score;
+    double f = 1 - static_cast<double>(pool) / kPoolOfNoTrust;
+    // An entry whose text is in doubt ends nothing: the sync candidates and
+    // channels still to come may hold a surer copy.
+    if (settings.early_stop == 1 && a > settings.stop_score[payload_bytes] &&
+        (settings.allow_not_reliable || !candidate_text_in_doubt(table, table->count - 1))) {
+      print_trace("ALL CHECKS OK, stopping search (> thresh.)", s, rows, e, a);
+      e.score = a * f;
+      print_factor(f, e);
+      outcome.stop = true;
+      return outcome;
+    }
+    if (a > settings.min_score[payload_bytes]) {
+      print_trace("ALL CHECKS OK (> min. thresh.), but still continue...", s, rows, e, a);
+    } else {
+      print_trace("ALL CHECKS OK, could not stop ( < min. thresh.), continue...", s, rows, e, a);
+      outcome.too_weak++;
+    }
+    e.score = a * f;
+    print_factor(f, e);
+  }
+  return outcome;
+}
+
+// The sync candidates of the analysis that are still demodulated (the rest of
+// the channel's and all later channels'): none after a result, one more for
+// each validated candidate too weak to stop on.
+void settle_sync_candidates(const SearchOutcome& outcome) {
+  if (outcome.stop)
+    settings.sync_candidate_budget = 0;
+  else
+    settings.sync_candidate_budget += outcome.too_weak;
 }
 
 }  // namespace
@@ -405,71 +496,10 @@ void payload_search_reset() {
 
 void payload_search(const IntVector* stream, uint32_t code_word_bits, uint32_t payload_bytes, int alphabet_size,
                     CandidateTable* table, int odd_word, const RealVector* confidences) {
-  // Only the rows, positions and values below these bounds are read later,
-  // so only they are rebuilt.
-  kept_bits = code_word_bits <= kMaxCodeWordBits ? code_word_bits : 0;
-  kept_payload_bytes = payload_bytes;
-  kept_alphabet = static_cast<uint32_t>(std::clamp(alphabet_size, 0, static_cast<int>(kHistogramBins)));
-  row_table.count = 0;
-  candidate_pool.count = 0;
-  forget_pool_caches();
-  uint32_t w = kept_bits;
-  if (w == 0) return;
-
-  fill_rows(stream, w, confidences);
-  if (kept_alphabet == 0) return;  // nothing is counted
-  thin_vote(w);
-  if (row_table.count == 0 || !majority_row(w, candidate_pool.rows[0])) return;
-  add_pool_row_hash();
-  count_matches(candidate_pool.rows[0], pool_matches[0]);
-
-  while (candidate_pool.count < kMaxPoolRows && candidate_pool.count < settings.max_payload_candidates &&
-         table->count <= kMaxCandidates - 1) {
-    uint32_t j = candidate_pool.count;
-    if (!candidate_next(candidate_pool.rows[j])) break;
-    add_pool_row_hash();
-    count_matches_from_base(j, last_change_base, last_change_position);
-  }
-
-  uint32_t pool = candidate_pool.count, rows = row_table.count;
-  std::vector<double> scores;
-  std::vector<uint32_t> order;
-  try {
-    scores.resize(pool);
-    for (uint32_t j = 0; j < pool; j++) scores[j] = agreement_of_matches(pool_matches[j]);
-    order = rank_pool(scores);
-  } catch (const std::bad_alloc&) {
-    raise_error(kOutOfMemory);
-  }
-
-  for (uint32_t s = 0; s < pool && s < rows; s++) {
-    const int32_t* row = candidate_pool.rows[order[s]];
-    if (!candidate_quick_test(row)) continue;
-    uint32_t before = table->count;
-    candidate_validate(table, row, odd_word);
-    if (table->count == before) continue;
-    Candidate& e = table->entries[table->count - 1];
-    double a = e.score;
-    double f = 1 - static_cast<double>(pool) / kPoolOfNoTrust;
-    // An entry whose text is in doubt ends nothing: the sync candidates and
-    // channels still to come may hold a surer copy.
-    if (settings.early_stop == 1 && a > settings.stop_score[payload_bytes] &&
-        (settings.allow_not_reliable || !candidate_text_in_doubt(table, table->count - 1))) {
-      print_trace("ALL CHECKS OK, stopping search (> thresh.)", s, rows, e, a);
-      stop_sync_candidates();
-      e.score = a * f;
-      print_factor(f, e);
-      return;
-    }
-    if (a > settings.min_score[payload_bytes]) {
-      print_trace("ALL CHECKS OK (> min. thresh.), but still continue...", s, rows, e, a);
-    } else {
-      print_trace("ALL CHECKS OK, could not stop ( < min. thresh.), continue...", s, rows, e, a);
-      allow_one_more_sync_candidate();
-    }
-    e.score = a * f;
-    print_factor(f, e);
-  }
+  if (!vote_on_rows(stream, code_word_bits, payload_bytes, alphabet_size, confidences)) return;
+  grow_pool(table);
+  const SearchOutcome outcome = validate_best_rows(table, pool_ranking(), odd_word, payload_bytes);
+  settle_sync_candidates(outcome);
 }
 
 int candidate_next(int32_t* output_row) {
@@ -499,9 +529,9 @@ int candidate_next(int32_t* output_row) {
 }
 
 int candidate_quick_test(const int32_t* row) {
-  HeldVector bits(int_vector_from_array(row, kept_bits));
-  HeldVector symbols(bits_to_symbols(bits.v));
-  return codeword_unique_rotation(symbols.v);
+  const HeldIntVector bits(int_vector_from_array(row, kept_bits));
+  const HeldIntVector symbols(bits_to_symbols(bits.get()));
+  return codeword_unique_rotation(symbols.get());
 }
 
 namespace {
@@ -509,29 +539,28 @@ namespace {
 // The payload text of a row that passes every check of the code word (and,
 // with odd_word 1, the pad rule) and has the payload's size; 0 otherwise.
 int row_payload_text(const int32_t* row, int odd_word, const IntVector* key, char* text, size_t size) {
-  HeldVector bits(int_vector_from_array(row, kept_bits));
-  HeldVector symbols(bits_to_symbols(bits.v));
-  uint32_t n = symbols.v->count;
+  const HeldIntVector bits(int_vector_from_array(row, kept_bits));
+  const HeldIntVector symbols(bits_to_symbols(bits.get()));
+  uint32_t n = symbols->count;
   for (uint32_t r = 0; r < n; r += 2) {
-    HeldVector rotated(int_vector_rotate_left(symbols.v, r));
-    if (!codeword_verify(rotated.v)) continue;
-    HeldVector plain(int_vector_prefix(rotated.v, n - 1));
-    symbols_sub_key(plain.v, key);
-    HeldVector payload(int_vector_tail(plain.v, n - 5));
-    HeldVector rebuilt(codeword_build(payload.v));
+    const HeldIntVector rotated(int_vector_rotate_left(symbols.get(), r));
+    if (!codeword_verify(rotated.get())) continue;
+    const HeldIntVector plain(int_vector_prefix(rotated.get(), n - 1));
+    symbols_sub_key(plain.get(), key);
+    HeldIntVector payload(int_vector_tail(plain.get(), n - 5));
+    const HeldIntVector rebuilt(codeword_build(payload.get()));
     // The sum symbol is compared too: only a rotation that is itself a valid
     // word may give the payload, so no other rotation can speak for the row.
-    if (rebuilt.v->data[n - 1] != rotated.v->data[n - 1]) continue;
-    HeldVector rebuilt_plain(int_vector_prefix(rebuilt.v, n - 1));
-    symbols_sub_key(rebuilt_plain.v, key);
-    if (!int_vector_equal(rebuilt_plain.v, plain.v)) continue;
+    if (rebuilt->data[n - 1] != rotated->data[n - 1]) continue;
+    const HeldIntVector rebuilt_plain(int_vector_prefix(rebuilt.get(), n - 1));
+    symbols_sub_key(rebuilt_plain.get(), key);
+    if (!int_vector_equal(rebuilt_plain.get(), plain.get())) continue;
     if (odd_word == 1) {
-      if (payload.v->count == 0 || payload.v->data[payload.v->count - 1] != 0) continue;
-      HeldVector unpadded(int_vector_prefix(payload.v, payload.v->count - 1));
-      std::swap(payload.v, unpadded.v);
+      if (payload->count == 0 || payload->data[payload->count - 1] != 0) continue;
+      payload.reset(int_vector_prefix(payload.get(), payload->count - 1));
     }
     char all[2 * kCandidateHexSize];  // ceil(3 * 321 / 4) digits at most
-    symbols_to_hex(payload.v, all);
+    symbols_to_hex(payload.get(), all);
     size_t length = std::strlen(all), start = 0;
     while (length - start > 2 * static_cast<size_t>(kept_payload_bytes) && all[start] == '0') start++;
     if (length - start != 2 * static_cast<size_t>(kept_payload_bytes) || length - start >= size) continue;
@@ -610,12 +639,12 @@ double rival_odds(const int32_t* row, const std::vector<double>& odds, int odd_w
 }  // namespace
 
 int candidate_validate(CandidateTable* table, const int32_t* row, int odd_word) {
-  HeldVector key(payload_key());
+  const HeldIntVector key(payload_key());
   if (row_table.count == 0) return 0;
   double score = agreement(row);
   if (score < kMinValidatedAgreement) return 0;
   char text[kCandidateHexSize];
-  if (!row_payload_text(row, odd_word, key.v, text, sizeof text)) return 0;
+  if (!row_payload_text(row, odd_word, key.get(), text, sizeof text)) return 0;
   if (table->count >= kMaxCandidates) return 0;
   Candidate& e = table->entries[table->count];
   e.score = score;
@@ -628,14 +657,14 @@ int candidate_validate(CandidateTable* table, const int32_t* row, int odd_word) 
   d = RowDoubt{};
   LikeliestRival unused{};
   wrong_value_odds(row, odds, Weighing::kVotes);
-  d.vote_rival_odds = rival_odds(row, odds, odd_word, key.v, text, kRivalOddsCounted, &unused);
+  d.vote_rival_odds = rival_odds(row, odds, odd_word, key.get(), text, kRivalOddsCounted, &unused);
   wrong_value_odds(row, odds, Weighing::kConfidences);
-  d.rival_odds = rival_odds(row, odds, odd_word, key.v, text, kRivalOddsCounted, &d.likeliest_rival);
+  d.rival_odds = rival_odds(row, odds, odd_word, key.get(), text, kRivalOddsCounted, &d.likeliest_rival);
   d.expected_errors = expected_errors(odds);
   wrong_value_odds(row, odds, Weighing::kRows);
   d.row_expected_errors = expected_errors(odds);
   unused = LikeliestRival{};
-  d.row_rival_odds = rival_odds(row, odds, odd_word, key.v, text, kRivalOddsCounted, &unused);
+  d.row_rival_odds = rival_odds(row, odds, odd_word, key.get(), text, kRivalOddsCounted, &unused);
   std::memset(e.hex, 0, sizeof e.hex);
   std::memcpy(e.hex, text, std::strlen(text));
   table->count++;
@@ -696,6 +725,11 @@ void candidate_table_sort(CandidateTable* table) {
       std::swap(table->entries[j], table->entries[j - 1]);
 }
 
+void candidate_clear(Candidate* e) {
+  int_vector_free(&e->symbols);
+  *e = Candidate{};
+}
+
 void candidate_table_merge(CandidateTable* into, CandidateTable* from) {
   for (uint32_t i = std::min(from->count, kMaxCandidates); i-- > 0;) {
     Candidate& e = from->entries[i];
@@ -715,10 +749,7 @@ void candidate_table_merge(CandidateTable* into, CandidateTable* from) {
     } else {
       std::printf("Result table overflow\n");
     }
-    int_vector_free(&e.symbols);
-    e.score = 0;
-    e.doubt = RowDoubt{};
-    std::memset(e.hex, 0, sizeof e.hex);
+    candidate_clear(&e);
   }
   from->count = 0;
 }

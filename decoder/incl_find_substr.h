@@ -126,6 +126,8 @@ int candidate_validate(CandidateTable* table, const int32_t* row, int odd_word);
 int candidate_order(const Candidate* a, const Candidate* b);  // -1 a first, 0 equal, 1 otherwise
 void candidate_table_sort(CandidateTable* table);             // highest score first
 void candidate_table_merge(CandidateTable* into, CandidateTable* from);  // from ends empty
+// Releases the entry's symbols and empties every field.
+void candidate_clear(Candidate* e);
 
 // Clears the work tables, the kept parameters and the caches (for tests).
 void payload_search_reset();

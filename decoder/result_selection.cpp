@@ -29,11 +29,7 @@ int take_result(const CandidateTable* table, uint32_t i, bool trial) {
   const Candidate& e = table->entries[i];
   std::memcpy(result_hex, e.hex, kResultHexSize);
   result_percent = round_half_away(100 * e.score);
-  if (settings.slicing) {
-    char line[kResultHexSize + 64];
-    std::snprintf(line, sizeof line, "Found watermark: 0x%s (%d%%)\n", result_hex, result_percent);
-    print_flush(line);
-  }
+  if (settings.slicing) print_found_watermark();
   return static_cast<int>(i) + 1;
 }
 
@@ -106,6 +102,12 @@ void print_trial_verdict() {
 
 }  // namespace
 
+void print_found_watermark() {
+  char line[kResultHexSize + 64];
+  std::snprintf(line, sizeof line, "Found watermark: 0x%s (%d%%)\n", result_hex, result_percent);
+  print_flush(line);
+}
+
 int select_result(CandidateTable* table) {
 #ifdef SNVL_TRIAL_VERDICTS
   trial_verdict(table);
@@ -126,12 +128,6 @@ void list_and_empty_candidates(CandidateTable* table) {
       if (e.score * 100 > 0) std::printf("  %s (%d%%)\n", e.hex, round_half_away(e.score * 100));
     }
   }
-  for (uint32_t i = n; i-- > 0;) {
-    Candidate& e = table->entries[i];
-    int_vector_free(&e.symbols);
-    std::memset(e.hex, 0, sizeof e.hex);
-    e.score = 0;
-    e.doubt = RowDoubt{};
-  }
+  for (uint32_t i = n; i-- > 0;) candidate_clear(&table->entries[i]);
   table->count = 0;
 }

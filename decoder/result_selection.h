@@ -17,6 +17,9 @@
 // "Found watermark" line) and returns 1. Merges change the table's scores.
 int select_result(CandidateTable* table);
 
+// Prints (and flushes) the "Found watermark" line of result_hex and result_percent.
+void print_found_watermark();
+
 // Runs after the channel loop of an analysis: lists the candidates under
 // -show_candidates, then empties the table and releases its vectors.
 void list_and_empty_candidates(CandidateTable* table);

@@ -11,6 +11,7 @@
 #include "decode_audio.h"
 #include "incl_config.h"
 #include "incl_utils.h"
+#include "result_selection.h"
 
 namespace {
 
@@ -66,10 +67,9 @@ void run(int argc, char** argv) {
   // Each slice has printed its own outcome.
   if (!settings.slicing) {
     if (result_hex[0] != '\0')
-      printf("Found watermark: 0x%s (%d%%)\n", result_hex, result_percent);
+      print_found_watermark();
     else
-      printf("No watermark detected\n");
-    fflush(stdout);
+      print_flush("No watermark detected\n");
   }
   print_run_statistics(start);
 }
