@@ -15,8 +15,8 @@ void sound_read_file(SoundRecord* sound, const char* path, WavStatus* status) {
   // closed also when a channel allocation raises.
   const WavImage* header = stream->image;
   const uint32_t channels = min_unsigned(header->channel_count, WAV_MAX_CHANNELS);
-  const size_t frame_bytes = static_cast<size_t>(header->channel_count) * wav_bytes_per_sample(header);
-  const uint32_t stretch = static_cast<uint32_t>(std::max<size_t>(1, (size_t{1} << 18) / frame_bytes));
+  const size_t frame_bytes = wav_frame_bytes(header);
+  const uint32_t stretch = wav_stretch_frames(header);
   SoundRecord read{};
   read.format_code = header->format_code;
   read.sample_rate = header->sample_rate;

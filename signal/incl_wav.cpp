@@ -609,9 +609,9 @@ WavImage* image_of_sound(const SoundRecord* sound, bool with_samples, WavStatus*
 bool write_samples(const WavImage* w, const SoundRecord* sound, FILE* stream) {
   const uint32_t frames = wav_frame_count(w);
   if (frames == 0) return true;
-  const size_t b = wav_bytes_per_sample(w), frame_bytes = w->channel_count * b;
+  const size_t b = wav_bytes_per_sample(w), frame_bytes = wav_frame_bytes(w);
   const SampleKind kind = sample_kind(w->bits_per_sample, w->format_code);
-  const uint32_t stretch = static_cast<uint32_t>(std::max<size_t>(1, (size_t{1} << 18) / frame_bytes));
+  const uint32_t stretch = wav_stretch_frames(w);
   const uint32_t m0 = frames < stretch ? frames : stretch;
   uint8_t* bytes = static_cast<uint8_t*>(malloc(m0 * frame_bytes));
   if (!bytes) return false;
@@ -661,7 +661,7 @@ void wav_to_sound(const WavImage* image, SoundRecord* sound) {
   // through the cache once rather than once per channel. Every sample is decoded.
   const uint32_t frames = wav_frame_count(image);
   for (uint32_t c = 0; c < channels; ++c) sound->channels[c] = real_vector_new_unset(frames);
-  const size_t frame_bytes = static_cast<size_t>(image->channel_count) * wav_bytes_per_sample(image);
+  const size_t frame_bytes = wav_frame_bytes(image);
   const uint32_t stretch = 16384;
   for (uint32_t done = 0; done < frames; done += stretch) {
     const uint32_t m = frames - done < stretch ? frames - done : stretch;
@@ -727,9 +727,15 @@ uint32_t wav_sample_rate(const WavImage* image) { return image->sample_rate; }
 uint32_t wav_channel_count(const WavImage* image) { return image->channel_count; }
 uint32_t wav_bytes_per_sample(const WavImage* image) { return image->bits_per_sample / 8u; }
 
+uint32_t wav_frame_bytes(const WavImage* image) { return image->channel_count * wav_bytes_per_sample(image); }
+
 uint32_t wav_frame_count(const WavImage* image) {
-  uint32_t frame_bytes = image->channel_count * wav_bytes_per_sample(image);
+  const uint32_t frame_bytes = wav_frame_bytes(image);
   return frame_bytes > 0 ? image->data_size / frame_bytes : 0;
+}
+
+uint32_t wav_stretch_frames(const WavImage* image) {
+  return static_cast<uint32_t>(std::max<size_t>(1, (size_t{1} << 18) / wav_frame_bytes(image)));
 }
 
 double wav_duration(const WavImage* image, uint32_t* frames) {

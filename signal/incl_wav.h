@@ -108,7 +108,11 @@ uint32_t wav_format_code(const WavImage* image);
 uint32_t wav_sample_rate(const WavImage* image);
 uint32_t wav_channel_count(const WavImage* image);
 uint32_t wav_bytes_per_sample(const WavImage* image);
+uint32_t wav_frame_bytes(const WavImage* image);  // one interleaved frame: all channels' samples
 uint32_t wav_frame_count(const WavImage* image);  // a partial last frame is ignored
+// The frames that the piece-wise readers and writers pass at a time: about
+// 256 KB of sample bytes, at least one frame.
+uint32_t wav_stretch_frames(const WavImage* image);
 double wav_duration(const WavImage* image, uint32_t* frames);  // seconds; frames may be null
 void wav_set_channel_count(WavImage* image, uint32_t channels);
 void wav_set_bits_per_sample(WavImage* image, uint32_t bits);

@@ -3,12 +3,6 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
-
-uint32_t frame_bytes(const WavImage* image) { return image->channel_count * wav_bytes_per_sample(image); }
-
-}  // namespace
-
 WavStream* wav_stream_open(const char* path, WavStatus* status) {
   FILE* file = wav_open_for_reading(path);
   if (!file) {
@@ -36,8 +30,8 @@ WavStream* wav_stream_open(const char* path, WavStatus* status) {
 
 WavStatus wav_stream_read(WavStream* stream, uint32_t frames, uint8_t* bytes) {
   if (frames > stream->frames - stream->next_frame) return WAV_TRUNCATED;
-  const size_t size = static_cast<size_t>(frames) * frame_bytes(stream->image);
-  const size_t at = static_cast<size_t>(stream->next_frame) * frame_bytes(stream->image);
+  const size_t size = static_cast<size_t>(frames) * wav_frame_bytes(stream->image);
+  const size_t at = static_cast<size_t>(stream->next_frame) * wav_frame_bytes(stream->image);
   if (stream->file) {
     if (size > 0 && fread(bytes, 1, size, stream->file) != size) return WAV_TRUNCATED;
   } else if (size > 0) {
