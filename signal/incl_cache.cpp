@@ -134,9 +134,11 @@ size_t write_floats(const Real* values, size_t n, FILE* f, ContentHash& hash) {
 // piece at a time so that each is hashed while it is in the cache; with
 // reversed, values ends up in reverse file order. Returns how many were read.
 size_t read_floats(Real* values, size_t n, FILE* f, ContentHash& hash, bool reversed) {
+  // Floats in file order go straight into values; only the others need a staging piece.
+  const bool direct = std::is_same<Real, float>::value && !reversed;
   std::vector<float> staging;
   try {
-    staging.resize(std::min(read_chunk, n));
+    if (!direct) staging.resize(std::min(read_chunk, n));
   } catch (const std::bad_alloc&) {
     raise_error(kOutOfMemory);
   }
@@ -144,7 +146,6 @@ size_t read_floats(Real* values, size_t n, FILE* f, ContentHash& hash, bool reve
   size_t done = 0;
   while (done < n) {
     const size_t m = std::min(read_chunk, n - done);
-    const bool direct = std::is_same<Real, float>::value && !reversed;
     float* to = direct ? reinterpret_cast<float*>(values + done) : chunk;
     const size_t got = fread(to, sizeof(float), m, f);
     hash_floats(hash, to, got);

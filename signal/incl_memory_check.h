@@ -12,5 +12,5 @@ constexpr uint64_t kRunBaseBytes = 32ull << 20;
 // True when needed fits into usable bytes (0: unknown, anything fits).
 bool memory_suffices(uint64_t needed, uint64_t usable);
 
-// Raises 1 when needed does not fit into this machine's usable memory.
+// Raises kOutOfMemory when needed does not fit into this machine's usable memory.
 void require_memory(uint64_t needed);
