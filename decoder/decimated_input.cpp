@@ -8,6 +8,7 @@
 
 #include "incl_band_splitter.h"
 #include "incl_config.h"
+#include "incl_held_vector.h"
 #include "incl_unusable_samples.h"
 #include "incl_utils.h"
 #include "incl_wav_stream.h"
@@ -98,7 +99,7 @@ WavStatus decimate_stream(WavStream* s, const Decimation& d, DecimatedInput* in)
   const uint32_t frame = in->channel_count * wav_bytes_per_sample(s->image);
   const uint64_t capacity = std::min(largest_context(d.factor), n);
   std::vector<uint8_t> window = byte_buffer(capacity * frame);
-  RealVector* context = real_vector_new_unset(static_cast<uint32_t>(capacity));
+  const HeldRealVector context(real_vector_new_unset(static_cast<uint32_t>(capacity)));
   uint64_t held_first = 0, held_last = 0;  // frames in the window
   for (uint64_t start = 0; start < n;) {
     const Piece p = piece_from(start, n, d.factor);
@@ -106,10 +107,7 @@ WavStatus decimate_stream(WavStream* s, const Decimation& d, DecimatedInput* in)
     held_first = p.first;
     const WavStatus status = wav_stream_read(s, static_cast<uint32_t>(p.last - held_last),
                                              window.data() + (held_last - held_first) * frame);
-    if (status != WAV_OK) {
-      real_vector_free(&context);
-      return status;
-    }
+    if (status != WAV_OK) return status;
     held_last = p.last;
     for (uint32_t c = 0; c < in->channel_count; ++c) {
       wav_decode_channel(s->image, window.data(), static_cast<uint32_t>(p.last - p.first), c, context->data);
@@ -118,7 +116,6 @@ WavStatus decimate_stream(WavStream* s, const Decimation& d, DecimatedInput* in)
     }
     start = p.end;
   }
-  real_vector_free(&context);
   return WAV_OK;
 }
 

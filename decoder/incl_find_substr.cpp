@@ -191,18 +191,22 @@ constexpr double kRowRatePrior = 8;
 
 enum class Weighing { kVotes, kConfidences, kRows };
 
+// A received entry that takes part in the weighing: decided, and within the kept alphabet.
+bool counted_entry(int32_t v) { return v >= 0 && v != kErasure && static_cast<uint32_t>(v) < kept_alphabet; }
+
 void wrong_value_odds(const int32_t* row, std::vector<double>& odds, Weighing weighing) {
   const uint32_t w = kept_bits;
   const bool soft = weighing != Weighing::kVotes && row_confidence.size() == static_cast<size_t>(row_table.count) * w;
+  // The confidences are kept only for the class edges; without them the count is all that is needed.
   std::vector<float> seen_confidence;
+  size_t seen = 0;
   for (uint32_t r = 0; r < row_table.count; r++)
     for (uint32_t p = 0; p < w; p++) {
-      int32_t v = row_table.rows[r][p];
-      if (v >= 0 && v != kErasure && static_cast<uint32_t>(v) < kept_alphabet)
-        seen_confidence.push_back(soft ? row_confidence[static_cast<size_t>(r) * w + p] : 0.0f);
+      if (!counted_entry(row_table.rows[r][p])) continue;
+      seen++;
+      if (soft) seen_confidence.push_back(row_confidence[static_cast<size_t>(r) * w + p]);
     }
   odds.assign(w, 1.0);
-  const size_t seen = seen_confidence.size();
   if (seen == 0) return;
   // Class edges: the confidences at every classes-th quantile.
   const uint32_t classes =
@@ -222,7 +226,7 @@ void wrong_value_odds(const int32_t* row, std::vector<double>& odds, Weighing we
   for (uint32_t r = 0; r < row_table.count; r++)
     for (uint32_t p = 0; p < w; p++) {
       int32_t v = row_table.rows[r][p];
-      if (v < 0 || v == kErasure || static_cast<uint32_t>(v) >= kept_alphabet) continue;
+      if (!counted_entry(v)) continue;
       uint32_t k = class_of(r, p);
       entries[k]++;
       disagreeing[k] += v != row[p];
@@ -244,7 +248,7 @@ void wrong_value_odds(const int32_t* row, std::vector<double>& odds, Weighing we
       double n = 0, d = 0;
       for (uint32_t p = 0; p < w; p++) {
         int32_t v = row_table.rows[r][p];
-        if (v < 0 || v == kErasure || static_cast<uint32_t>(v) >= kept_alphabet) continue;
+        if (!counted_entry(v)) continue;
         n++;
         d += v != row[p];
       }
@@ -257,7 +261,7 @@ void wrong_value_odds(const int32_t* row, std::vector<double>& odds, Weighing we
   for (uint32_t r = 0; r < row_table.count; r++)
     for (uint32_t p = 0; p < w; p++) {
       int32_t v = row_table.rows[r][p];
-      if (v < 0 || v == kErasure || static_cast<uint32_t>(v) >= kept_alphabet) continue;
+      if (!counted_entry(v)) continue;
       support[static_cast<size_t>(p) * kept_alphabet + static_cast<uint32_t>(v)] +=
           std::max(0.0, weight[class_of(r, p)] + row_shift[r]);
     }

@@ -58,7 +58,7 @@ struct CandidateGeometry {
 CandidateGeometry candidate_geometry(const DecodeGeometry* geometry, uint32_t envelope_length, int32_t stretch);
 
 // The demodulation step of a channel: builds the data band envelopes into
-// bands (the sync bands 1 and 2 are already there), then demodulates every data
+// bands (the sync pair's envelopes are there already), then demodulates every data
 // band pair at each sync candidate while the candidate budget lasts and hands
 // each received stream to the payload search.
 void demodulate_channel(const RealVector* channel, ChannelEnvelopes* bands, const SyncCandidates* sync,

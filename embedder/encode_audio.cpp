@@ -206,29 +206,14 @@ RealVector* watermark_change(const RealVector* x, const Geometry& g, const BandB
   return change.take();
 }
 
-// Whether a sample from 'from' on is at or beyond full scale. A NaN first
-// sample hides the others, as it does for the largest and smallest sample.
-bool beyond_full_scale(const RealVector* v, uint32_t from = 0) {
+// Whether a sample is at or beyond full scale. A NaN first sample hides the
+// others, as it does for the largest and smallest sample.
+bool beyond_full_scale(const RealVector* v) {
   if (v->count == 0 || std::isnan(v->data[0])) return false;
   const Real* x = v->data;
   int beyond = 0;  // an int, not a bool, so that the loop vectorises
-  for (uint32_t i = from; i < v->count; ++i) beyond |= (x[i] >= Real(1)) | (x[i] < Real(-1));
+  for (uint32_t i = 0; i < v->count; ++i) beyond |= (x[i] >= Real(1)) | (x[i] < Real(-1));
   return beyond != 0;
-}
-
-// out += channel in one pass with the check for clipping.
-bool add_and_check_scale(RealVector* out, const RealVector* channel) {
-  const uint32_t n = std::min(out->count, channel->count);
-  Real* __restrict o = out->data;
-  const Real* __restrict c = channel->data;
-  int beyond = 0;
-  for (uint32_t i = 0; i < n; ++i) {
-    const Real x = o[i] + c[i];
-    o[i] = x;
-    beyond |= (x >= Real(1)) | (x < Real(-1));
-  }
-  if (out->count == 0 || std::isnan(o[0])) return false;
-  return beyond != 0 || beyond_full_scale(out, n);
 }
 
 // out[i] = change[i] + out[i] for the first `kept` samples and the change
@@ -276,29 +261,24 @@ RealVector* embed_channel(SoundRecord& sound, uint32_t c, const Geometry& g, con
   RealVector* change = watermark_change(x ? x : channel, g, bits);
   real_vector_free(&x);
 
-  RealVector* out = nullptr;
-  bool beyond = false;
+  // The change is added to the channel in place. Brought back to the input
+  // rate piece by piece it has S x ceil(N / S) samples, of which the last few
+  // past the input are the change alone.
+  const uint32_t input = channel->count;
+  int beyond = 0;
   if (g.decimation >= 2) {
-    // The change comes back to the input rate piece by piece and is added
-    // to the channel in place: S x ceil(N / S) samples, of which the last
-    // few past the input are the change alone.
-    const uint32_t input = channel->count;
     real_vector_resize(channel, g.decimation * change->count);
-    int flag = 0;
     fir_interpolate_pieces(change, edge, static_cast<int32_t>(rate), g.decimation,
                            [&](uint32_t first, const Real* values, uint32_t count) {
-                             flag |= add_back(channel->data + first, values, count, input - std::min(input, first));
+                             beyond |= add_back(channel->data + first, values, count, input - std::min(input, first));
                            });
-    real_vector_free(&change);
-    out = channel;
-    sound.channels[c] = nullptr;
-    beyond = flag != 0 && out->count > 0 && !std::isnan(out->data[0]);
   } else {
-    out = change;
-    beyond = add_and_check_scale(out, channel);
-    real_vector_free(&sound.channels[c]);
+    beyond = add_back(channel->data, change->data, input, input);
   }
-  limit_peaks(&out, rate, beyond);
+  real_vector_free(&change);
+  RealVector* out = channel;
+  sound.channels[c] = nullptr;
+  limit_peaks(&out, rate, beyond != 0 && out->count > 0 && !std::isnan(out->data[0]));
   restore_held_samples(out, held);
   return out;
 }
