@@ -99,8 +99,8 @@ inline std::string error_line(int code) {
     case 18: text = "specified aggressiveness value is not supported"; break;
     case 19: text = "specified density value is not supported"; break;
     case 20: text = "name of temporary audio file for FFmpeg cannot be empty"; break;
-    case 22: text = "source and watermarked files cannot be the same"; break;
     case 21: text = "specified hexadecimal watermark payload is invalid"; break;
+    case 22: text = "source and watermarked files cannot be the same"; break;
     case 24: text = "watermark payload should be specified; should be of integer number of bytes"; break;
     case 25:
       text = "cannot operate with watermark payloads exceeding 30 bytes in 'normal' mode. Use 'high capacity' mode";

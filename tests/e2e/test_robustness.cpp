@@ -155,10 +155,6 @@ TEST_P(Robustness, ExactPayloadSurvives) {
 INSTANTIATE_TEST_SUITE_P(Attacks, Robustness, ::testing::ValuesIn(kAttacks),
                          [](const ::testing::TestParamInfo<Attack>& param_info) { return std::string(param_info.param.name); });
 
-}  // namespace
-
-namespace {
-
 // A 30 s stereo sample marked between its first second and last two, then
 // MP3 at 64 kbit/s: four sync candidates of channel 0 validate the payload,
 // each from rows with a few positions in doubt. With -allow_not_reliable the
