@@ -594,12 +594,13 @@ SNVL_KERNEL void real_post_process(uint32_t n, Real* a, uint32_t nc, const Real*
   }
 }
 
-// The hot routines as a whole, each run through run_kernel.
-SNVL_KERNEL void stages_kernel(uint32_t n, Real* a, const Real* w, bool conjugate) {
+// The hot routines as a whole, each run through run_kernel. The stages from
+// `first` on, conjugated (backward) when asked.
+SNVL_KERNEL void stages_kernel(uint32_t n, Real* a, const Real* w, bool conjugate, uint32_t first) {
   if (conjugate) {
-    run_stages<true>(n, a, w);
+    run_stages<true>(n, a, w, first);
   } else {
-    run_stages<false>(n, a, w);
+    run_stages<false>(n, a, w, first);
   }
 }
 
@@ -607,36 +608,20 @@ SNVL_KERNEL void stages_kernel(uint32_t n, Real* a, const Real* w, bool conjugat
 // permutation; backward when negate is set.
 SNVL_KERNEL void fused_kernel(uint32_t n, Real* a, const Real* w, int negate) {
   reverse_and_first_stage(n, a, w, negate);
-  if (negate) {
-    run_stages<true>(n, a, w, 1);
-  } else {
-    run_stages<false>(n, a, w, 1);
-  }
+  stages_kernel(n, a, w, negate, 1);
 }
 
 SNVL_KERNEL void fused_split_kernel(uint32_t n, const Real* re, const Real* im, Real* a, const Real* w,
                                     int negate) {
   reverse_and_first_stage_split(n, re, im, a, w, negate);
-  if (negate) {
-    run_stages<true>(n, a, w, 1);
-  } else {
-    run_stages<false>(n, a, w, 1);
-  }
+  stages_kernel(n, a, w, negate, 1);
 }
 
 SNVL_KERNEL void fused_product_kernel(uint32_t n, const Real* sr, const Real* si, const Real* hr, const Real* hi,
                                       uint32_t count, Real* a, const Real* w, int negate) {
   reverse_and_first_stage_product(n, sr, si, hr, hi, count, a, w, negate);
-  if (negate) {
-    run_stages<true>(n, a, w, 1);
-  } else {
-    run_stages<false>(n, a, w, 1);
-  }
+  stages_kernel(n, a, w, negate, 1);
 }
-
-}  // namespace
-
-namespace {
 
 void make_twiddles(uint32_t nw, int32_t* ip, Real* w) {
   ip[0] = static_cast<int32_t>(nw);
@@ -685,9 +670,9 @@ void fft_bit_reverse(uint32_t n, int32_t* ip, Real* a, int negate) {
   run_kernel<bit_reverse_kernel>(n, a, negate);
 }
 
-void fft_forward_stages(uint32_t n, Real* a, const Real* w) { run_kernel<stages_kernel>(n, a, w, false); }
+void fft_forward_stages(uint32_t n, Real* a, const Real* w) { run_kernel<stages_kernel>(n, a, w, false, 0u); }
 
-void fft_backward_stages(uint32_t n, Real* a, const Real* w) { run_kernel<stages_kernel>(n, a, w, true); }
+void fft_backward_stages(uint32_t n, Real* a, const Real* w) { run_kernel<stages_kernel>(n, a, w, true, 0u); }
 
 void fft_complex_inplace(uint32_t n, int sign, Real* a, int32_t* ip, Real* w) {
   if (4 * static_cast<uint64_t>(ip[0]) < n) make_twiddles(n >> 2, ip, w);

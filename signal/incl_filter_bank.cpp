@@ -61,28 +61,9 @@ SNVL_KERNEL void add_part_scaled(Real* __restrict sum, const Real* __restrict v,
   for (uint32_t i = 0; i < count; ++i) sum[i] += v[2 * i] * scale;
 }
 
-// The spectral products of the filters, as loop kernels. lane 0 assigns the
-// product, lane 1 adds it times i (the second block of a shared inverse).
-SNVL_KERNEL void multiply_into(Real* __restrict pr, Real* __restrict pi, const Real* __restrict sr,
-                                    const Real* __restrict si, const Real* __restrict hr, const Real* __restrict hi,
-                                    uint32_t count, uint32_t lane) {
-  if (lane == 0) {
-    for (uint32_t q = 0; q < count; ++q) {
-      pr[q] = sr[q] * hr[q] - si[q] * hi[q];
-      pi[q] = sr[q] * hi[q] + si[q] * hr[q];
-    }
-  } else {
-    for (uint32_t q = 0; q < count; ++q) {
-      const Real re = sr[q] * hr[q] - si[q] * hi[q];
-      const Real im = sr[q] * hi[q] + si[q] * hr[q];
-      pr[q] -= im;
-      pi[q] += re;
-    }
-  }
-}
-
-// Folding: the product (re, im) of bin q assigned (assign), added, or added
-// times i (lane 1).
+// The spectral products of the filters, as loop kernels: the product (re, im)
+// of bin q assigned (assign), added, or added times i (lane 1: the second
+// block of a shared inverse).
 SNVL_KERNEL void fold_one(Real* __restrict fr, Real* __restrict fi, uint32_t q, Real re, Real im, bool assign,
                           uint32_t lane) {
   if (assign) {
@@ -97,7 +78,7 @@ SNVL_KERNEL void fold_one(Real* __restrict fr, Real* __restrict fi, uint32_t q, 
   }
 }
 
-// One stretch of bins at or below n/2, as the spectrum holds them.
+// One stretch of bins, as the spectrum holds them (at or below n/2 when folding).
 SNVL_KERNEL void fold_into(Real* __restrict fr, Real* __restrict fi, const Real* __restrict sr,
                                 const Real* __restrict si, const Real* __restrict hr, const Real* __restrict hi,
                                 uint32_t count, bool assign, uint32_t lane) {
@@ -332,7 +313,7 @@ void fir_filter_interpolated_pieces(const RealVector* x, const RealVector* h, in
         real_fft_segment(stage, 0, m, 0, spectrum, m);
       }
       for (uint32_t base = 0; base < n; base += m)
-        run_kernel<multiply_into>(pr + base, pi + base, sr, si, hr + base, hi + base, m, lane);
+        run_kernel<fold_into>(pr + base, pi + base, sr, si, hr + base, hi + base, m, lane == 0, lane);
     }
     const Real* inverse = complex_fft_split_work(pr, pi, n, 1);
     run_kernel<add_part_scaled>(sum, inverse, n, scale);

@@ -13,12 +13,12 @@ bool processor_has_wide_path() {
 
 }  // namespace
 
-bool wide_kernels_on = processor_has_wide_path();
-
 bool wide_kernels_available() {
   static const bool available = processor_has_wide_path();
   return available;
 }
+
+bool wide_kernels_on = wide_kernels_available();
 
 void force_plain_kernels(bool plain) { wide_kernels_on = !plain && wide_kernels_available(); }
 
