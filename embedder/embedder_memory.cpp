@@ -15,11 +15,12 @@ uint64_t embedder_memory_needed(const WavImage* header, uint32_t high_capacity, 
   return kRunBaseBytes + wav_data_size(header) + output_bytes + 4 * samples + 4 * frames + 32 * processing_frames;
 }
 
-void check_embedder_memory(const char* path) {
+uint64_t check_embedder_memory(const char* path) {
   WavStatus status = 0;
   WavImage* header = wav_read_header_file(path, &status);
-  if (!header) return;
+  if (!header) return 0;
   const uint64_t needed = embedder_memory_needed(header, settings.high_capacity, settings.output_sample_bytes);
   wav_free(header);
   require_memory(needed);
+  return needed;
 }

@@ -292,7 +292,9 @@ void read_input(SoundRecord& sound) {
     printf("Reading input file '%s'... ", input_path);
     fflush(stdout);
   }
-  check_embedder_memory(input_path);
+  // The run's vectors come from a heap made ready for all of them at once.
+  const uint64_t needed = check_embedder_memory(input_path);
+  if (needed < SIZE_MAX / 2) reserve_heap(static_cast<size_t>(needed));
   WavStatus status = 0;
   sound_read_file(&sound, input_path, &status);
   if (status != WAV_OK) raise_error(status_to_error(status));

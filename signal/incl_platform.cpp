@@ -173,6 +173,8 @@ void free_aligned(void* block) { _aligned_free(block); }
 
 void prefer_huge_pages(void*, size_t) {}
 
+void reserve_heap(size_t) {}
+
 void keep_freed_memory(size_t, size_t) {}
 
 void return_freed_memory() {}
@@ -359,6 +361,17 @@ void prefer_huge_pages(void* data, size_t bytes) {
   if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 #else
   (void)data;
+  (void)bytes;
+#endif
+}
+
+void reserve_heap(size_t bytes) {
+#if defined(__GLIBC__) && defined(__linux__) && defined(MADV_HUGEPAGE)
+  void* block = std::malloc(bytes);
+  if (block == nullptr) return;
+  prefer_huge_pages(block, bytes);
+  std::free(block);  // back into the heap's top, advised and still untouched
+#else
   (void)bytes;
 #endif
 }

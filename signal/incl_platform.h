@@ -11,6 +11,12 @@
 //   large block, where the system allows it (Linux): memory the run touches
 //   first then costs one fault per 2 MB in place of 512. A hint only; nothing
 //   changes when it is refused.
+// - reserve_heap: grows the heap at once to hold `bytes` and asks for huge
+//   pages behind all of it before anything is written there (glibc on Linux;
+//   elsewhere nothing). Meant for a run that keeps large blocks in the heap
+//   and never trims it: its vectors then fault 2 MB at a time from end to end,
+//   where a hint given after malloc has written a block's headers leaves 4 KB
+//   pages around the block's ends. Nothing changes when it is refused.
 // - keep_freed_memory: blocks below block_bytes stay in the heap when freed,
 //   and up to top_bytes of free memory at its top, for the next allocations
 //   (glibc; elsewhere nothing changes). Blocks made and dropped by the
@@ -65,6 +71,7 @@
 void* allocate_aligned(size_t bytes);
 void free_aligned(void* block);
 void prefer_huge_pages(void* data, size_t bytes);
+void reserve_heap(size_t bytes);
 void keep_freed_memory(size_t block_bytes, size_t top_bytes);
 void return_freed_memory();
 
