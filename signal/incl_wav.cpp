@@ -13,6 +13,10 @@
 #include "incl_sound_file.h"
 #include "incl_utils.h"
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 // Without a known stream size, buffers grow from this step as bytes arrive.
@@ -282,12 +286,47 @@ void decode_integers(const uint8_t* p, size_t stride, uint32_t n, Real scale, Re
   }
 }
 
+#if defined(SNVL_REAL_FLOAT) && defined(SNVL_WIDE_KERNELS) && defined(__BYTE_ORDER__) && \
+    __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+// Mono and stereo 16-bit files, the commonest input, are read and written
+// eight samples at a time with the plain loops' exact values.
+#define SNVL_WIDE_INT16 1
+// 16-bit samples at a stride of 2 or 4 bytes into Reals; returns how many it
+// decoded. A stereo load reaches two bytes past its eighth sample, into the
+// next frame, so the last eight are left to the plain loop.
+SNVL_WIDE_TARGET uint32_t decode_int16_wide(const uint8_t* p, size_t stride, uint32_t n, Real* out) {
+  const __m256 scale = _mm256_set1_ps(0x1p-15f);
+  uint32_t i = 0;
+  if (stride == 2) {
+    for (; i + 8 <= n; i += 8) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * static_cast<size_t>(i)));
+      _mm256_storeu_ps(out + i, _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(v)), scale));
+    }
+  } else if (stride == 4) {
+    for (; i + 8 < n; i += 8) {
+      // each 32-bit lane: this sample in its low half, the other channel's above
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 4 * static_cast<size_t>(i)));
+      const __m256i own = _mm256_srai_epi32(_mm256_slli_epi32(v, 16), 16);
+      _mm256_storeu_ps(out + i, _mm256_mul_ps(_mm256_cvtepi32_ps(own), scale));
+    }
+  }
+  return i;
+}
+#endif
+
 void decode_samples(SampleKind kind, const uint8_t* p, size_t stride, uint32_t n, Real* out) {
   switch (kind) {
     case KIND_U8:
       for (uint32_t i = 0; i < n; ++i, p += stride) out[i] = static_cast<Real>(p[0]) * Real(0x1p-7) - Real(1);
       break;
-    case KIND_S16: decode_integers<read_int16>(p, stride, n, Real(0x1p-15), out); break;
+    case KIND_S16: {
+      uint32_t done = 0;
+#ifdef SNVL_WIDE_INT16
+      if (wide_kernels()) done = decode_int16_wide(p, stride, n, out);
+#endif
+      decode_integers<read_int16>(p + done * stride, stride, n - done, Real(0x1p-15), out + done);
+      break;
+    }
     case KIND_S24: decode_integers<read_int24>(p, stride, n, Real(0x1p-23), out); break;
     case KIND_S32: decode_integers<read_int32>(p, stride, n, Real(0x1p-31), out); break;
     case KIND_F32:
@@ -336,6 +375,34 @@ SNVL_KERNEL void limit_real_to_integers(const Real* in, size_t m, Real scale, Re
   limit_to_integers<Real>(in, m, scale, lo, hi, held);
 }
 
+#ifdef SNVL_WIDE_INT16
+// The limited samples' low 16 bits stored at a stride of 2 or 4 bytes (mono
+// or stereo), eight at a time; returns how many it stored. A stereo store
+// puts back the other channel's bytes between ours as it read them, and
+// reaches two bytes into the next frame, so the last eight are left to the
+// plain loop.
+SNVL_WIDE_TARGET uint32_t store_int16_wide(const int32_t* held, uint32_t m, uint8_t* p, size_t stride) {
+  uint32_t i = 0;
+  if (stride == 2) {
+    for (; i + 8 <= m; i += 8) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(held + i));
+      // within 16 bits already: the saturating pack keeps them; quadwords 0 and 2 hold the eight
+      const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(v, v), 0x08);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 2 * static_cast<size_t>(i)), _mm256_castsi256_si128(packed));
+    }
+  } else if (stride == 4) {
+    const __m256i own = _mm256_set1_epi32(0xFFFF);
+    for (; i + 8 < m; i += 8) {
+      __m256i* at = reinterpret_cast<__m256i*>(p + 4 * static_cast<size_t>(i));
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(held + i));
+      const __m256i other = _mm256_andnot_si256(own, _mm256_loadu_si256(at));
+      _mm256_storeu_si256(at, _mm256_or_si256(other, _mm256_and_si256(v, own)));
+    }
+  }
+  return i;
+}
+#endif
+
 template <typename T, uint32_t Bytes>
 void encode_integers(const Real* in, uint32_t n, uint8_t* p, size_t stride, T scale, T lo, T hi) {
   int32_t held[kChunk];
@@ -346,7 +413,14 @@ void encode_integers(const Real* in, uint32_t n, uint8_t* p, size_t stride, T sc
     } else {
       limit_to_integers<T>(in + done, m, scale, lo, hi, held);
     }
-    for (uint32_t i = 0; i < m; ++i, p += stride) {
+    uint32_t i = 0;
+#ifdef SNVL_WIDE_INT16
+    if (Bytes == 2 && wide_kernels()) {
+      i = store_int16_wide(held, m, p, stride);
+      p += i * stride;
+    }
+#endif
+    for (; i < m; ++i, p += stride) {
       const uint32_t u = static_cast<uint32_t>(held[i]);
       if (kLittleEndian) {  // the low bytes in one store where the host's order is the file's
         memcpy(p, &u, Bytes);

@@ -11,6 +11,7 @@
 
 #include "incl_real_func.h"
 #include "incl_sound_file.h"
+#include "kernel_paths.h"
 #include "temp_dir.h"
 #include "wav_bytes.h"
 
@@ -139,6 +140,69 @@ TEST_F(Wav, ReadsEveryFormatInEveryFmtForm) {
     }
   }
 }
+
+// 16-bit samples are read and written eight at a time on the wide path:
+// every sample, at every place in and after a group of eight, comes out
+// exact, in mono, stereo and (plain on either path) three channels.
+class WavSixteenBit : public OnKernelPath {
+ protected:
+  TempDir dir_;
+};
+
+TEST_P(WavSixteenBit, EverySampleIsReadExactlyInAndAfterTheGroups) {
+  for (uint16_t channels : {1, 2, 3}) {
+    for (uint32_t frames : {1u, 7u, 8u, 9u, 16u, 17u, 16391u}) {
+      SCOPED_TRACE(std::to_string(channels) + " channels, " + std::to_string(frames) + " frames");
+      std::vector<int16_t> values(static_cast<size_t>(frames) * channels);
+      for (size_t i = 0; i < values.size(); ++i) values[i] = static_cast<int16_t>(i * 40503u + 32767u * (i % 5 == 0));
+      Bytes data;
+      for (int16_t v : values) add16(data, static_cast<uint16_t>(v));
+      const Bytes file = riff_file({fmt_chunk({1, channels, 16, 16, 1, 0, 44100}), chunk("data", data)});
+      WavStatus status;
+      WavImage* image = read_bytes(file, &status);
+      ASSERT_EQ(status, WAV_OK);
+      for (uint32_t c = 0; c < channels; ++c) {
+        const std::vector<Real> got = channel(image, c);
+        ASSERT_EQ(got.size(), frames);
+        for (uint32_t i = 0; i < frames; ++i)
+          ASSERT_EQ(got[i], static_cast<Real>(values[static_cast<size_t>(i) * channels + c] / 32768.0)) << c << " " << i;
+      }
+      wav_free(image);
+    }
+  }
+}
+
+TEST_P(WavSixteenBit, EverySampleIsWrittenExactlyInAndAfterTheGroups) {
+  const Real nan = std::nan("");
+  const Real values[] = {0.5f, -1.0f, 32767.0f / 32768, 1.5f, nan, -1.0f / 65536, -7.0f, 1.0f / 32768, 0.25f};
+  for (uint16_t channels : {1, 2, 3}) {
+    for (uint32_t frames : {1u, 7u, 8u, 9u, 16u, 17u, 40000u}) {
+      SCOPED_TRACE(std::to_string(channels) + " channels, " + std::to_string(frames) + " frames");
+      SoundRecord sound = make_sound(1, 16, channels, frames, 32768);
+      const uint32_t last = channels - 1, short_by = channels > 1 && frames > 3 ? 3 : 0;  // a short channel leaves zeros
+      real_vector_resize(sound.channels[last], frames - short_by);
+      for (uint32_t c = 0; c < channels; ++c)
+        for (uint32_t i = 0; i < sound.channels[c]->count; i += 3) sound.channels[c]->data[i] = values[(i + c) % 9];
+      const std::string path = dir_.file("sixteen.wav");
+      ASSERT_EQ(sound_write_file(&sound, path.c_str()), WAV_OK);
+      const Bytes file = read_whole_file(path);
+      const size_t at = wav_data_offset(file);
+      ASSERT_EQ(file.size(), at + 2ull * frames * channels);
+      for (uint32_t i = 0; i < frames; ++i) {
+        for (uint32_t c = 0; c < channels; ++c) {
+          const RealVector* v = sound.channels[c];
+          const double x = i < v->count ? static_cast<double>(v->data[i]) * 32768 : 0;
+          const int32_t want = !(x < 32767) ? 32767 : x < -32768 ? -32768 : static_cast<int32_t>(x);
+          ASSERT_EQ(static_cast<int16_t>(get16(file, at + 2 * (static_cast<size_t>(i) * channels + c))), want)
+              << c << " " << i;
+        }
+      }
+      sound_free_channels(&sound);
+    }
+  }
+}
+
+SNVL_ON_BOTH_KERNEL_PATHS(WavSixteenBit);
 
 TEST_F(Wav, OtherChunksAreSkippedAndChunksAfterTheDataKept) {
   WavFormat f = {1, 1, 16, 16, 0, 0, 8000};
