@@ -163,8 +163,10 @@ struct EnvelopeBuilder {
 // modified minus the band as cut. The bands below, between and above stay as
 // they are and need not be added back. A modified band is never kept whole:
 // each piece of it goes into the change, and into the envelope that the band
-// above is measured against, as soon as it is final.
-RealVector* watermark_change(const RealVector* x, const Geometry& g, const BandBits& bits) {
+// above is measured against, as soon as it is final. decimated is x when
+// the caller hands it over (null otherwise): it goes as soon as the split
+// holds all it needs of it.
+RealVector* watermark_change(const RealVector* x, RealVector** decimated, const Geometry& g, const BandBits& bits) {
   const uint32_t* edges = settings.band_edges;
   const ModeLayout& layout = mode_layout(settings.high_capacity);
   const uint32_t modulated = layout.band_count - 1;  // bands 1 and up
@@ -179,6 +181,7 @@ RealVector* watermark_change(const RealVector* x, const Geometry& g, const BandB
                                       reference_envelope.sink()));
   say(layout.embed_after_reference);
   HeldRealVector env_below(reference_envelope.envelope);  // of the band below, as it now stands
+  if (decimated && !band_split_needs_signal(split.get())) real_vector_free(decimated);
 
   HeldRealVector change(real_vector_new_unset(n));  // the first band assigns every sample
   for (uint32_t b = 0; b < modulated; ++b) {
@@ -258,7 +261,7 @@ RealVector* embed_channel(SoundRecord& sound, uint32_t c, const Geometry& g, con
   hold_unusable_samples(channel, &held);
   RealVector* x = nullptr;
   if (g.decimation >= 2) fir_decimate_cached(channel, edge, static_cast<int32_t>(rate), g.decimation, &x, 1);
-  RealVector* change = watermark_change(x ? x : channel, g, bits);
+  RealVector* change = watermark_change(x ? x : channel, x ? &x : nullptr, g, bits);
   real_vector_free(&x);
 
   // The change is added to the channel in place. Brought back to the input

@@ -149,6 +149,7 @@ void band_lowpass_analytic_cached(const RealVector* signal, int32_t cutoff, int3
 
 struct BandSplit {
   const RealVector* signal;
+  uint32_t count;  // samples of the signal
   int32_t rate;
   uint32_t fingerprint;       // of the signal at the rate, when a cache folder is set
   AnalyticFilterBank* bank;   // made at the first band that is not in the cache
@@ -157,13 +158,15 @@ struct BandSplit {
 BandSplit* band_split_new(const RealVector* signal, int32_t rate) {
   BandSplit* split = nullptr;
   try {
-    split = new BandSplit{signal, rate, 0, nullptr};
+    split = new BandSplit{signal, signal->count, rate, 0, nullptr};
   } catch (const std::bad_alloc&) {
     raise_error(kOutOfMemory);
   }
   if (settings.cache_dir) split->fingerprint = vector_fingerprint(signal, static_cast<uint32_t>(rate));
   return split;
 }
+
+bool band_split_needs_signal(const BandSplit* split) { return split->bank == nullptr; }
 
 void band_split_free(BandSplit* split) {
   if (split == nullptr) return;
@@ -173,11 +176,10 @@ void band_split_free(BandSplit* split) {
 
 ComplexVector* band_split_band(BandSplit* split, int32_t low, int32_t high, const ComplexPiece& watch) {
   char name[name_capacity];
-  const RealVector* x = split->signal;
   const bool cached = cache_name_from_fingerprint(split->fingerprint, static_cast<uint32_t>(high),
                                                   static_cast<uint32_t>(split->rate), 1, name, sizeof name);
   if (cached) {
-    ComplexVector* hit = cache_load_complex(name, x->count);
+    ComplexVector* hit = cache_load_complex(name, split->count);
     if (hit) {
       if (watch && hit->re->count > 0) watch(0, hit->re->data, hit->im->data, hit->re->count);
       return hit;
@@ -190,7 +192,7 @@ ComplexVector* band_split_band(BandSplit* split, int32_t low, int32_t high, cons
   if (!lower || !filter || lower->count != filter->count) raise_error(kInvalidSizeOrTable);
   real_vector_sub_in_place(filter, lower);  // low-pass(high) - low-pass(low), one table of the same delay
   real_vector_free(&lower);
-  if (!split->bank) split->bank = analytic_filter_bank_new(x, filter->count);
+  if (!split->bank) split->bank = analytic_filter_bank_new(split->signal, filter->count);
   ComplexVector* band = analytic_filter_bank_apply(split->bank, filter, delay, watch);
   real_vector_free(&filter);
   if (cached) cache_store_complex(band, name);

@@ -45,8 +45,12 @@ void fir_interpolate_pieces(const RealVector* signal, int32_t stop_edge, int32_t
 // The embedder's bands of one signal, one at a time, sharing one forward
 // transform per block among all the bands that are not in the cache.
 struct BandSplit;
-BandSplit* band_split_new(const RealVector* signal, int32_t rate);  // the signal must outlive the split
-void band_split_free(BandSplit* split);                             // null is harmless
+// The signal must last while band_split_needs_signal is true: until the first
+// band that is not in the cache has been cut, after which the split holds all
+// it needs of the signal.
+BandSplit* band_split_new(const RealVector* signal, int32_t rate);
+bool band_split_needs_signal(const BandSplit* split);
+void band_split_free(BandSplit* split);  // null is harmless
 // The analytic band between the cut-offs low < high, both of which must have
 // low-pass tables at the rate (else 102): low-pass(high) - low-pass(low), the
 // band that band_lowpass_analytic_cached gives for high when the lower bands

@@ -342,6 +342,41 @@ TEST_F(BandSplitter, BandSplitGivesTheChainedBands) {
   free_bands(chained);
 }
 
+// The split needs its signal only until it has cut a band that is not in the
+// cache; the bands after that, from the cache or cut, come out the same
+// without it.
+TEST_F(BandSplitter, SplitServesTheLaterBandsWithoutItsSignal) {
+  RealVector* x = tones(40000, 11025, {{1300, 0.3}, {1900, 0.2}, {2500, 0.2}});
+  const int32_t edges[] = {1000, 1590, 2180, 2770};
+  std::vector<ComplexVector*> plain;
+  BandSplit* split = band_split_new(x, 11025);
+  for (int b = 0; b < 3; ++b) plain.push_back(band_split_band(split, edges[b], edges[b + 1]));
+  band_split_free(split);
+
+  use_cache_folder();  // holding the middle band only
+  split = band_split_new(x, 11025);
+  capture_stdout([&] { complex_vector_free(band_split_band(split, edges[1], edges[2])); });
+  band_split_free(split);
+
+  RealVector* signal = real_vector_copy(x);
+  split = band_split_new(signal, 11025);
+  EXPECT_TRUE(band_split_needs_signal(split));
+  std::vector<ComplexVector*> got;
+  const std::string said = capture_stdout([&] {
+    got.push_back(band_split_band(split, edges[0], edges[1]));
+    EXPECT_FALSE(band_split_needs_signal(split));
+    real_vector_free(&signal);
+    for (int b = 1; b < 3; ++b) got.push_back(band_split_band(split, edges[b], edges[b + 1]));
+  });
+  EXPECT_EQ(said.find("[cache read] "), said.rfind("[cache read] "));  // the middle band, once
+  EXPECT_NE(said.find("[cache read] "), std::string::npos);
+  band_split_free(split);
+  expect_same_bands(got, plain, single_precision ? 0 : 1e-6);  // the cache holds floats
+  free_bands(got);
+  free_bands(plain);
+  real_vector_free(&x);
+}
+
 // At 16000 Hz both modes ask for cut-off 0 with the same key, but the part
 // above their last edge differs; each mode must get its own.
 TEST_F(BandSplitter, CacheKeepsTheModesApart) {
