@@ -258,7 +258,7 @@ RealVector* embed_channel(SoundRecord& sound, uint32_t c, const Geometry& g, con
   const int32_t edge = static_cast<int32_t>(g.processing_rate * 0.5);
   RealVector* channel = sound.channels[c];
   HeldSamples held;
-  hold_unusable_samples(channel, &held);
+  if (sound.format_code != 1) hold_unusable_samples(channel, &held);  // integer samples all lie within full scale
   RealVector* x = nullptr;
   if (g.decimation >= 2) fir_decimate_cached(channel, edge, static_cast<int32_t>(rate), g.decimation, &x, 1);
   RealVector* change = watermark_change(x ? x : channel, x ? &x : nullptr, g, bits);
