@@ -243,12 +243,12 @@ const Real* packed_segment_spectrum(const RealVector* x, uint32_t start, uint32_
   const uint32_t piece = min_unsigned(count, n);  // never more than the buffer holds
   uint32_t filled = 0;
   if (!reverse) {
-    if (start < length) {
-      filled = min_unsigned(piece, length - start);
-      const Real* src = x->data + start;
-      for (uint32_t i = 0; i < filled; ++i) a[i] = src[i];
-    }
-  } else if (piece > 0 && length > 0 && start < length) {
+    // read straight from x in the transform's first pass
+    const uint32_t taken = start < length ? min_unsigned(piece, length - start) : 0;
+    fft_real_from(n, taken > 0 ? x->data + start : x->data, taken, a, b.ip, b.w);
+    return a;
+  }
+  if (piece > 0 && length > 0 && start < length) {
     const uint64_t end = static_cast<uint64_t>(start) + piece - 1;
     const uint32_t last = end < length ? static_cast<uint32_t>(end) : length - 1;
     filled = last - start + 1;

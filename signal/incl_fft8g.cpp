@@ -541,6 +541,19 @@ SNVL_KERNEL void reverse_and_first_stage_product(uint32_t n, const Real* sr, con
   });
 }
 
+// The points x[2k] + i x[2k+1] of the first `count` samples and zeros after
+// them.
+SNVL_KERNEL void reverse_and_first_stage_reals(uint32_t n, const Real* x, uint32_t count, Real* a, const Real* w) {
+  reverse_and_first_stage_from(n, a, w, 0, [&](uint32_t first, Real* row) {
+    const uint32_t at = 2 * first;
+    if (at + 16 <= count) {
+      for (uint32_t k = 0; k < 16; k += kWide) store(row + k, load<Vx>(x + at + k));
+      return;
+    }
+    for (uint32_t k = 0; k < 16; ++k) row[k] = at + k < count ? x[at + k] : Real(0);
+  });
+}
+
 // Real post-processing: turns the transform of the n/2 points
 // x[2j] + i x[2j+1] into the spectrum of the n real samples.
 // Point p pairs with point N - p (N = n/2 points) under the factor
@@ -623,6 +636,11 @@ SNVL_KERNEL void fused_product_kernel(uint32_t n, const Real* sr, const Real* si
   stages_kernel(n, a, w, negate, 1);
 }
 
+SNVL_KERNEL void fused_reals_kernel(uint32_t n, const Real* x, uint32_t count, Real* a, const Real* w) {
+  reverse_and_first_stage_reals(n, x, count, a, w);
+  stages_kernel(n, a, w, false, 1);
+}
+
 void make_twiddles(uint32_t nw, int32_t* ip, Real* w) {
   ip[0] = static_cast<int32_t>(nw);
   ip[1] = 1;
@@ -691,8 +709,10 @@ void fft_complex_inplace(uint32_t n, int sign, Real* a, int32_t* ip, Real* w) {
   }
 }
 
-void fft_real_inplace(uint32_t n, int sign, Real* a, int32_t* ip, Real* w) {
-  (void)sign;  // forward only
+namespace {
+
+// The twiddle and cosine tables for a real transform of n; returns nw.
+uint32_t real_tables(uint32_t n, int32_t* ip, Real* w) {
   uint32_t nw = static_cast<uint32_t>(ip[0]);
   if (4 * static_cast<uint64_t>(nw) < n) {
     nw = n >> 2;
@@ -700,6 +720,32 @@ void fft_real_inplace(uint32_t n, int sign, Real* a, int32_t* ip, Real* w) {
   }
   const uint32_t nc = static_cast<uint32_t>(ip[1]);
   if (4 * static_cast<uint64_t>(nc) < n) make_cosines(n >> 2, ip, w + nw);
+  return nw;
+}
+
+void real_last_step(Real* a) {
+  const Real x = a[0] - a[1];
+  a[0] += a[1];
+  a[1] = x;
+}
+
+}  // namespace
+
+void fft_real_from(uint32_t n, const Real* x, uint32_t count, Real* a, int32_t* ip, Real* w) {
+  if (n < 128) {
+    for (uint32_t i = 0; i < n; ++i) a[i] = i < count ? x[i] : Real(0);
+    fft_real_inplace(n, +1, a, ip, w);
+    return;
+  }
+  const uint32_t nw = real_tables(n, ip, w);
+  run_kernel<fused_reals_kernel>(n, x, count, a, w);
+  run_kernel<real_post_process>(n, a, static_cast<uint32_t>(ip[1]), w + nw);
+  real_last_step(a);
+}
+
+void fft_real_inplace(uint32_t n, int sign, Real* a, int32_t* ip, Real* w) {
+  (void)sign;  // forward only
+  const uint32_t nw = real_tables(n, ip, w);
   if (n >= 128) {
     run_kernel<fused_kernel>(n, a, w, 0);
     run_kernel<real_post_process>(n, a, static_cast<uint32_t>(ip[1]), w + nw);
@@ -710,9 +756,7 @@ void fft_real_inplace(uint32_t n, int sign, Real* a, int32_t* ip, Real* w) {
   } else if (n == 4) {
     fft_forward_stages(n, a, w);
   }
-  const Real x = a[0] - a[1];
-  a[0] += a[1];
-  a[1] = x;
+  real_last_step(a);
 }
 
 void fft_complex_from_split(uint32_t n, int sign, const Real* re, const Real* im, Real* a, int32_t* ip, Real* w) {

@@ -35,6 +35,10 @@ void fft_complex_from_product(uint32_t n, int sign, const Real* sr, const Real* 
                               uint32_t count, Real* a, int32_t* ip, Real* w);
 // n = 2, 4, 8, ... real samples; sign must be +1.
 void fft_real_inplace(uint32_t n, int sign, Real* a, int32_t* ip, Real* w);
+// As fft_real_inplace into a, of the samples x[0 .. count) followed by zeros
+// up to n (count <= n): the transform of those values stored first, bit for
+// bit; x may not overlap a.
+void fft_real_from(uint32_t n, const Real* x, uint32_t count, Real* a, int32_t* ip, Real* w);
 
 // Building blocks, exposed for the tests, which check the whole transforms
 // against them. Bit-reversed order of the n/2 interleaved points; negate != 0

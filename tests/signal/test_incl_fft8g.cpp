@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstring>
@@ -301,6 +302,27 @@ TEST_P(FftFusedPasses, ProductInputMatchesStoredProductsBitForBit) {
         fft_complex_from_product(n, sign, sr, si, hr, hi, count, made.data(), fresh.ip.data(), fresh.w.data());
         ASSERT_EQ(0, std::memcmp(stored.data(), made.data(), n * sizeof(Real)));
       }
+    }
+  }
+}
+
+// Samples read as the transform's first pass reads them, with zeros after the
+// first count, give exactly the transform of the stored samples; count ends
+// on and off a row of eight points, at none and at all samples.
+TEST_P(FftFusedPasses, RealInputReadInPlaceMatchesStoredSamplesBitForBit) {
+  for (uint32_t n = 8; n <= 65536; n *= 4) {
+    const std::vector<Real> x = test_noise(n, n + 3);
+    for (uint32_t count : {0u, 1u, 15u, 16u, 17u, n / 2 + 1, n - 3, n}) {
+      if (count > n) continue;
+      SCOPED_TRACE(testing::Message() << "n " << n << " count " << count);
+      std::vector<Real> stored(n, 0);
+      std::copy(x.begin(), x.begin() + count, stored.begin());
+      Work work(n);
+      fft_real_inplace(n, +1, stored.data(), work.ip.data(), work.w.data());
+      std::vector<Real> made(n, Real(7));
+      Work fresh(n);
+      fft_real_from(n, x.data(), count, made.data(), fresh.ip.data(), fresh.w.data());
+      ASSERT_EQ(0, std::memcmp(stored.data(), made.data(), n * sizeof(Real)));
     }
   }
 }
