@@ -525,6 +525,10 @@ SNVL_KERNEL void reverse_and_first_stage_product(uint32_t n, const Real* sr, con
                                                  const Real* hi, uint32_t count, Real* a, const Real* w, int negate) {
   reverse_and_first_stage_from(n, a, w, negate, [&](uint32_t first, Real* row) {
     const uint32_t used = first >= count ? 0 : count - first < 8 ? count - first : 8;
+    if (used == 0) {  // the upper half of an analytic product
+      for (uint32_t k = 0; k < 16; k += kWide) store(row + k, Vx{});
+      return;
+    }
     if (used == 8) {
       for (uint32_t k = 0; k < 8; k += kWide / 2) {
         const Hx p = load<Hx>(sr + first + k), q = load<Hx>(si + first + k);

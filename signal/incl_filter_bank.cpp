@@ -61,6 +61,13 @@ SNVL_KERNEL void add_part_scaled(Real* __restrict sum, const Real* __restrict v,
   for (uint32_t i = 0; i < count; ++i) sum[i] += v[2 * i] * scale;
 }
 
+// The same into a stretch that holds nothing yet: the value plus 0, as
+// adding into zeros gives it, down to a negative zero turning positive.
+SNVL_KERNEL void put_part_scaled(Real* __restrict sum, const Real* __restrict v, uint32_t count, Real scale) {
+  const Real zero = 0;
+  for (uint32_t i = 0; i < count; ++i) sum[i] = v[2 * i] * scale + zero;
+}
+
 // The spectral products of the filters, as loop kernels: the product (re, im)
 // of bin q assigned (assign), added, or added times i (lane 1: the second
 // block of a shared inverse).
@@ -135,9 +142,9 @@ AnalyticFilterBank* analytic_filter_bank_new(const RealVector* x, uint32_t taps)
   // every block's bins are copied in below
   bank->re = real_vector_new_unset(static_cast<uint32_t>(total));
   bank->im = real_vector_new_unset(static_cast<uint32_t>(total));
-  ComplexVector* block = complex_vector_new(bank->n);
+  ComplexVector* block = complex_vector_new(bins);
   for (uint32_t j = 0; j < bank->blocks; ++j) {
-    real_fft_segment(x, j * bank->g, bank->g, 0, block, bank->n);
+    real_fft_segment_half(x, j * bank->g, bank->g, block, bank->n);
     std::memcpy(bank->re->data + static_cast<uint64_t>(j) * bins, block->re->data, sizeof(Real) * bins);
     std::memcpy(bank->im->data + static_cast<uint64_t>(j) * bins, block->im->data, sizeof(Real) * bins);
   }
@@ -284,12 +291,15 @@ void fir_filter_interpolated_pieces(const RealVector* x, const RealVector* h, in
   // A block of the stuffed signal has the spectrum of its b-stuffed low-rate
   // samples (m = n / f points) repeated f times. Two blocks share one complex
   // inverse. Their sums gather in a window of n + g samples from the first
-  // block's start; what lies before the next pair's start is final.
+  // block's start; what lies before the next pair's start is final, and the
+  // n - g samples after it are carried to the next window's start. The rest
+  // of a window is first written by the pair's lanes.
   const uint32_t f = power_of_two_part(k), b = k / f, m = n / f;
   const uint32_t low = g / k;  // low-rate samples per block
+  const uint32_t upper = m / 2 + 1;  // the first bin above m/2
   const uint32_t blocks = blocks_for(total, g);
   ComplexVector* filter = spectrum_of(h, n, static_cast<Real>(k));
-  ComplexVector* spectrum = complex_vector_new(m);
+  ComplexVector* spectrum = complex_vector_new(upper);
   ComplexVector* product = complex_vector_new(n);
   RealVector* stage = b > 1 ? real_vector_new(m) : nullptr;
   RealVector* window = real_vector_new(n + g);
@@ -306,18 +316,29 @@ void fir_filter_interpolated_pieces(const RealVector* x, const RealVector* h, in
       if (j + lane >= blocks) break;  // an odd block out: the imaginary lane is not read
       const uint64_t first = static_cast<uint64_t>(j + lane) * low;
       if (stage == nullptr) {
-        real_fft_segment(x, static_cast<uint32_t>(first), low, 0, spectrum, m);
+        real_fft_segment_half(x, static_cast<uint32_t>(first), low, spectrum, m);
       } else {
         std::memset(stage->data, 0, sizeof(Real) * m);
         for (uint32_t i = 0; i < low && first + i < c; ++i) stage->data[static_cast<uint64_t>(i) * b] = x->data[first + i];
-        real_fft_segment(stage, 0, m, 0, spectrum, m);
+        real_fft_segment_half(stage, 0, m, spectrum, m);
       }
-      for (uint32_t base = 0; base < n; base += m)
-        run_kernel<fold_into>(pr + base, pi + base, sr, si, hr + base, hi + base, m, lane == 0, lane);
+      // bins above m/2 are the conjugates of those below
+      for (uint32_t base = 0; base < n; base += m) {
+        run_kernel<fold_into>(pr + base, pi + base, sr, si, hr + base, hi + base, upper, lane == 0, lane);
+        run_kernel<fold_into_mirrored>(pr + base + upper, pi + base + upper, sr + (m - upper), si + (m - upper),
+                                       hr + base + upper, hi + base + upper, m - upper, lane == 0, lane);
+      }
     }
     const Real* inverse = complex_fft_split_work(pr, pi, n, 1);
-    run_kernel<add_part_scaled>(sum, inverse, n, scale);
-    if (j + 1 < blocks) run_kernel<add_part_scaled>(sum + g, inverse + 1, n, scale);
+    const uint32_t carried = n - g;
+    run_kernel<add_part_scaled>(sum, inverse, carried, scale);
+    run_kernel<put_part_scaled>(sum + carried, inverse + 2 * carried, g, scale);
+    if (j + 1 < blocks) {
+      run_kernel<add_part_scaled>(sum + g, inverse + 1, carried, scale);
+      run_kernel<put_part_scaled>(sum + n, inverse + 1 + 2 * carried, g, scale);
+    } else {
+      std::memset(sum + n, 0, sizeof(Real) * g);
+    }
     const bool last = j + 2 >= blocks;
     const uint32_t done = last ? n + g : 2 * g;
     const int64_t start = static_cast<int64_t>(j) * g - d;
@@ -325,8 +346,7 @@ void fir_filter_interpolated_pieces(const RealVector* x, const RealVector* h, in
     const int64_t to = std::min<int64_t>(done, static_cast<int64_t>(total) - start);
     if (to > from) take(static_cast<uint32_t>(start + from), sum + from, static_cast<uint32_t>(to - from));
     if (last) break;
-    std::memmove(sum, sum + 2 * g, sizeof(Real) * (n - g));
-    std::memset(sum + (n - g), 0, sizeof(Real) * 2 * g);
+    std::memmove(sum, sum + 2 * g, sizeof(Real) * carried);
   }
   real_vector_free(&window);
   real_vector_free(&stage);
