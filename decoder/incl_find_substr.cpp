@@ -666,7 +666,6 @@ int candidate_validate(CandidateTable* table, const int32_t* row, int odd_word) 
   d.rival_odds = rival_odds(row, odds, odd_word, key.get(), text, kRivalOddsCounted, &d.likeliest_rival);
   d.expected_errors = expected_errors(odds);
   wrong_value_odds(row, odds, Weighing::kRows);
-  d.row_expected_errors = expected_errors(odds);
   unused = LikeliestRival{};
   d.row_rival_odds = rival_odds(row, odds, odd_word, key.get(), text, kRivalOddsCounted, &unused);
   d.agreement = score;
@@ -678,9 +677,8 @@ int candidate_validate(CandidateTable* table, const int32_t* row, int odd_word) 
 
 bool candidate_sure(const Candidate& e) {
   const RowDoubt& d = e.doubt;
-  return d.row_rival_odds < kMaxRowRivalOdds && d.row_expected_errors < kMaxRowExpectedErrors &&
-         d.rival_odds < kMaxRivalOdds && d.expected_errors < kMaxExpectedErrors &&
-         d.vote_rival_odds < kMaxVoteRivalOdds && d.vote_rival_odds * d.row_rival_odds < kMaxVotesTimesRowsRivalOdds;
+  return d.row_rival_odds < kMaxRowRivalOdds && d.rival_odds < kMaxRivalOdds && d.expected_errors < kMaxExpectedErrors &&
+         d.vote_rival_odds * d.row_rival_odds < kMaxVotesTimesRowsRivalOdds;
 }
 
 namespace {

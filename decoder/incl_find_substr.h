@@ -28,15 +28,13 @@ constexpr uint32_t kMaxCandidates = 16;
 constexpr uint32_t kCandidateHexSize = 2 * 120 + 2;
 // An entry is sure when three weighings of its rivals' odds agree that they
 // are small: with the received entries' confidences and how well each whole
-// received row agrees (under kMaxRowRivalOdds, with fewer than
-// kMaxRowExpectedErrors positions expected wrong), with the confidences
-// alone (under kMaxRivalOdds, fewer than kMaxExpectedErrors positions
-// expected wrong: rivals further away are not weighed) and by the votes
-// alone (under kMaxVoteRivalOdds); and the odds by the votes times those by
-// the rows must stay under kMaxVotesTimesRowsRivalOdds (the two as equal
-// witnesses: reverberation once made a wrong row that the confidences took
-// for sure and only the votes doubted). Each weighing alone let wrong
-// payloads through in trials; together none.
+// received row agrees (under kMaxRowRivalOdds), with the confidences alone
+// (under kMaxRivalOdds, with fewer than kMaxExpectedErrors positions expected
+// wrong: rivals further away are not weighed), and by the votes alone, whose
+// odds times those by the rows must stay under kMaxVotesTimesRowsRivalOdds
+// (the two as equal witnesses: reverberation once made a wrong row that the
+// confidences took for sure and only the votes doubted). Each weighing alone
+// let wrong payloads through in trials; together none.
 // A text is in too much doubt to be a result unless one of its entries is
 // sure, and unless no other text of the table is close to it: named as the
 // likeliest rival of one of its entries, weighed with the confidences, with
@@ -47,10 +45,8 @@ constexpr uint32_t kCandidateHexSize = 2 * 120 + 2;
 // worse names rivals that the better ones rule out). Rival odds are counted
 // up to kRivalOddsCounted.
 constexpr double kMaxRowRivalOdds = 1e-4;
-constexpr double kMaxRowExpectedErrors = 1.5;
 constexpr double kMaxRivalOdds = 1e-4;
 constexpr double kMaxExpectedErrors = 2.5;
-constexpr double kMaxVoteRivalOdds = 0.1;
 constexpr double kMaxVotesTimesRowsRivalOdds = 6e-5 * 6e-5;
 constexpr double kRivalOddsCounted = 1.0;
 constexpr double kCloseRivalOdds = 0.01;
@@ -84,7 +80,6 @@ struct LikeliestRival {
 // rather than from this one (counted up to kRivalOddsCounted only).
 struct RowDoubt {
   double row_rival_odds;       // weighed with the confidences and each received row's agreement
-  double row_expected_errors;  // positions expected wrong, weighed so too
   double rival_odds;           // weighed with the confidences
   double expected_errors;      // positions expected wrong, weighed so too
   double vote_rival_odds;      // by the votes alone

@@ -460,7 +460,7 @@ TEST_F(PayloadSearch, ARowIsAResultOnlyWhenNoNearbyWordExplainsTheRowsAsWell) {
       EXPECT_TRUE(e.hex == right || e.hex == other) << e.hex;
       EXPECT_EQ(candidate_text_in_doubt(&table, i), c.in_doubt)
           << e.hex << ": rival odds " << e.doubt.row_rival_odds << " / " << e.doubt.rival_odds << " / "
-          << e.doubt.vote_rival_odds << ", expected errors " << e.doubt.row_expected_errors << ", likeliest rival "
+          << e.doubt.vote_rival_odds << ", expected errors " << e.doubt.expected_errors << ", likeliest rival "
           << e.doubt.likeliest_rival.hex << " at " << e.doubt.likeliest_rival.odds;
       EXPECT_GT(e.score, settings.min_score[4]);
       EXPECT_LT(e.score, settings.stop_score[4]);
@@ -488,7 +488,7 @@ TEST_F(PayloadSearch, ARowIsAResultOnlyWhenNoNearbyWordExplainsTheRowsAsWell) {
   ASSERT_EQ(texts(), std::vector<std::string>{right});
   const RowDoubt& clean = table.entries[0].doubt;
   EXPECT_EQ(clean.row_rival_odds + clean.rival_odds + clean.vote_rival_odds, 0);
-  EXPECT_LT(clean.row_expected_errors + clean.expected_errors, 1e-6);
+  EXPECT_LT(clean.expected_errors, 1e-6);
   EXPECT_EQ(clean.likeliest_rival.hex[0], '\0');
   EXPECT_FALSE(candidate_text_in_doubt(&table, 0));
   empty_table();
@@ -498,12 +498,12 @@ TEST_F(PayloadSearch, ARowIsAResultOnlyWhenNoNearbyWordExplainsTheRowsAsWell) {
     e.symbols = int_vector_new(1);
     e.doubt.row_rival_odds = e.doubt.rival_odds = rival_odds;
     e.doubt.vote_rival_odds = rival_odds / 100;
-    e.doubt.row_expected_errors = e.doubt.expected_errors = expected_errors;
+    e.doubt.expected_errors = expected_errors;
     std::snprintf(e.doubt.likeliest_rival.hex, sizeof e.doubt.likeliest_rival.hex, "%s", rival_odds > 0 ? "EE" : "");
     e.doubt.likeliest_rival.odds = rival_odds;
     std::snprintf(e.hex, sizeof e.hex, "%s", hex);
   };
-  const double r = kMaxRowRivalOdds, x = kMaxRowExpectedErrors, doubtful = 2 * kMaxRowRivalOdds;
+  const double r = kMaxRowRivalOdds, x = kMaxExpectedErrors, doubtful = 2 * kMaxRowRivalOdds;
   CandidateTable from{};
   entry(table, "AA", doubtful, x / 10);  // in doubt: takes the doubt of the sure entry
   entry(table, "BB", r / 10, x / 2);  // sure: keeps its own
@@ -518,11 +518,11 @@ TEST_F(PayloadSearch, ARowIsAResultOnlyWhenNoNearbyWordExplainsTheRowsAsWell) {
   for (uint32_t i = 0; i < 4; i++) {
     const RowDoubt& d = table.entries[i].doubt;
     EXPECT_EQ(d.row_rival_odds, expected[i][0]) << table.entries[i].hex;
-    EXPECT_EQ(d.row_expected_errors, expected[i][1]) << table.entries[i].hex;
+    EXPECT_EQ(d.expected_errors, expected[i][1]) << table.entries[i].hex;
     EXPECT_EQ(d.likeliest_rival.odds, expected[i][0]) << table.entries[i].hex;
   }
   const RowDoubt& emptied = from.entries[0].doubt;
-  EXPECT_EQ(emptied.row_rival_odds + emptied.row_expected_errors + emptied.likeliest_rival.odds, 0);
+  EXPECT_EQ(emptied.row_rival_odds + emptied.expected_errors + emptied.likeliest_rival.odds, 0);
 }
 
 TEST_F(PayloadSearch, OrderSortAndMerge) {

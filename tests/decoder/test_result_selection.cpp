@@ -108,15 +108,17 @@ TEST_F(ResultSelection, TakesSureOrClearWinners) {
 TEST_F(ResultSelection, TheWinnerMustBeInLittleDoubt) {
   // Doubt levels: every figure at half its limit (sure), or one of them at
   // its limit (in doubt); and the likeliest rival each entry names with its odds.
-  const double votes = kMaxVoteRivalOdds / 8, rows = kMaxVotesTimesRowsRivalOdds / votes / 2;
-  const RowDoubt sure{rows, kMaxRowExpectedErrors / 2, kMaxRivalOdds / 2, kMaxExpectedErrors / 2, votes, {}, 0};
-  RowDoubt at_limit[6] = {sure, sure, sure, sure, sure, sure};
+  const double votes = 0.01, rows = kMaxVotesTimesRowsRivalOdds / votes / 2;
+  const RowDoubt sure{rows, kMaxRivalOdds / 2, kMaxExpectedErrors / 2, votes, {}, 0};
+  RowDoubt at_limit[4] = {sure, sure, sure, sure};
   at_limit[0].row_rival_odds = kMaxRowRivalOdds;
-  at_limit[1].row_expected_errors = kMaxRowExpectedErrors;
-  at_limit[2].rival_odds = kMaxRivalOdds;
-  at_limit[3].expected_errors = kMaxExpectedErrors;
-  at_limit[4].vote_rival_odds = kMaxVoteRivalOdds;
-  at_limit[5].vote_rival_odds = 4 * votes;  // under its own limit, but twice the limit of the product
+  at_limit[1].rival_odds = kMaxRivalOdds;
+  at_limit[2].expected_errors = kMaxExpectedErrors;
+  at_limit[3].vote_rival_odds = 4 * votes;  // rows and votes each fairly sure, but together too unsure
+  // Votes that favour a rival are outweighed by rows that rule it out.
+  RowDoubt votes_outweighed = sure;
+  votes_outweighed.vote_rival_odds = 0.5;
+  votes_outweighed.row_rival_odds = kMaxVotesTimesRowsRivalOdds / 0.5 / 2;
   const RowDoubt& doubtful = at_limit[0];
   const double near = kCloseRivalOdds, far = kCloseRivalOdds / 2;
   // How well an entry's sync candidate reads the audio: the best, about as well, clearly worse.
@@ -141,15 +143,14 @@ TEST_F(ResultSelection, TheWinnerMustBeInLittleDoubt) {
   } cases[] = {
       {"little doubt", {{"AAAA", 0.45, sure}}, "AAAA"},
       {"row-weighed rival odds at the limit are too much", {{"AAAA", 0.45, at_limit[0]}}, ""},
-      {"row-weighed expected errors at the limit are too much", {{"AAAA", 0.45, at_limit[1]}}, ""},
-      {"confidence-weighed rival odds at the limit are too much", {{"AAAA", 0.45, at_limit[2]}}, ""},
-      {"confidence-weighed expected errors at the limit are too much", {{"AAAA", 0.45, at_limit[3]}}, ""},
-      {"rival odds by the votes at the limit are too much", {{"AAAA", 0.45, at_limit[4]}}, ""},
-      {"votes and rows that each pass but together are too unsure", {{"AAAA", 0.45, at_limit[5]}}, ""},
+      {"confidence-weighed rival odds at the limit are too much", {{"AAAA", 0.45, at_limit[1]}}, ""},
+      {"confidence-weighed expected errors at the limit are too much", {{"AAAA", 0.45, at_limit[2]}}, ""},
+      {"votes and rows that each pass but together are too unsure", {{"AAAA", 0.45, at_limit[3]}}, ""},
+      {"doubtful votes with rows that rule the rival out", {{"AAAA", 0.45, votes_outweighed}}, "AAAA"},
       {"a doubtful winner is not passed over for the next best", {{"AAAA", 0.45, doubtful}, {"BBBB", 0.35, {}}}, ""},
       {"one sure entry vouches for its text", {{"AAAA", 0.45, doubtful}, {"AAAA", 0.40, sure}}, "AAAA"},
       {"doubtful entries of one text do not add up to a sure one",
-       {{"AAAA", 0.45, at_limit[0]}, {"AAAA", 0.45, at_limit[4]}}, ""},
+       {{"AAAA", 0.45, at_limit[0]}, {"AAAA", 0.45, at_limit[3]}}, ""},
       {"a doubtful weaker text does not matter", {{"AAAA", 0.45, {}}, {"BBBB", 0.35, doubtful}}, "AAAA"},
       {"above the stop score too", {{"AAAA", 0.52, doubtful}}, ""},
       {"a doubtful sure entry leaves the choice to the merged texts",
@@ -195,7 +196,7 @@ TEST_F(ResultSelection, TheWinnerMustBeInLittleDoubt) {
   list_and_empty_candidates(&table);
   for (const Candidate& e : table.entries) {
     const RowDoubt& d = e.doubt;
-    EXPECT_EQ(d.row_rival_odds + d.row_expected_errors + d.rival_odds + d.expected_errors + d.vote_rival_odds +
+    EXPECT_EQ(d.row_rival_odds + d.rival_odds + d.expected_errors + d.vote_rival_odds +
                   d.likeliest_rival.odds + d.likeliest_rival.hex[0] + d.agreement,
               0);
   }
@@ -215,7 +216,7 @@ TEST_F(ResultSelection, TheWinnerMustBeInLittleDoubt) {
 
   settings.show_candidates_detailed = 1;
   fill({{"AAAA", 0.45}});
-  table.entries[0].doubt.vote_rival_odds = 1;
+  table.entries[0].doubt.row_rival_odds = 1;
   EXPECT_EQ(capture_stdout([&] { select(); }), "\nwinner's row is in doubt - continuing if possible\n");
 }
 
