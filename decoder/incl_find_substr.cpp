@@ -669,6 +669,7 @@ int candidate_validate(CandidateTable* table, const int32_t* row, int odd_word) 
   d.row_expected_errors = expected_errors(odds);
   unused = LikeliestRival{};
   d.row_rival_odds = rival_odds(row, odds, odd_word, key.get(), text, kRivalOddsCounted, &unused);
+  d.agreement = score;
   std::memset(e.hex, 0, sizeof e.hex);
   std::memcpy(e.hex, text, std::strlen(text));
   table->count++;
@@ -694,6 +695,10 @@ bool candidate_text_in_doubt(const CandidateTable* table, uint32_t i) {
   const uint32_t n = std::min(table->count, kMaxCandidates);
   if (i >= n) return true;
   const char* text = table->entries[i].hex;
+  double best_agreement = 0;
+  for (uint32_t k = 0; k < n; k++)
+    if (std::strcmp(table->entries[k].hex, text) == 0)
+      best_agreement = std::max(best_agreement, table->entries[k].doubt.agreement);
   bool sure = false;
   for (uint32_t k = 0; k < n; k++) {
     const Candidate& e = table->entries[k];
@@ -707,7 +712,8 @@ bool candidate_text_in_doubt(const CandidateTable* table, uint32_t i) {
     for (uint32_t m = 0; m < n; m++) {
       const Candidate& own = table->entries[m];
       if (std::strcmp(own.hex, text) == 0 && names_as_rival(own, e.hex) &&
-          !(own.doubt.likeliest_rival.odds < kCloseRivalOdds))
+          !(own.doubt.likeliest_rival.odds < kCloseRivalOdds) &&
+          !(own.doubt.agreement < best_agreement - kCloseRivalAgreementSpan))
         return true;
     }
   }

@@ -41,7 +41,11 @@ constexpr uint32_t kCandidateHexSize = 2 * 120 + 2;
 // sure, and unless no other text of the table is close to it: named as the
 // likeliest rival of one of its entries, weighed with the confidences, with
 // odds of at least kCloseRivalOdds (measured odds of that size proved ten
-// times too sure and more). Rival odds are counted up to kRivalOddsCounted.
+// times too sure and more). Only entries that read the audio about as well as
+// the text's best one name a close rival: agreement within
+// kCloseRivalAgreementSpan of the best (a sync candidate that reads the audio
+// worse names rivals that the better ones rule out). Rival odds are counted
+// up to kRivalOddsCounted.
 constexpr double kMaxRowRivalOdds = 1e-4;
 constexpr double kMaxRowExpectedErrors = 1.5;
 constexpr double kMaxRivalOdds = 1e-4;
@@ -50,6 +54,7 @@ constexpr double kMaxVoteRivalOdds = 0.1;
 constexpr double kMaxVotesTimesRowsRivalOdds = 6e-5 * 6e-5;
 constexpr double kRivalOddsCounted = 1.0;
 constexpr double kCloseRivalOdds = 0.01;
+constexpr double kCloseRivalAgreementSpan = 0.02;
 
 struct RowTable {
   uint32_t count;  // rows in use
@@ -84,6 +89,7 @@ struct RowDoubt {
   double expected_errors;      // positions expected wrong, weighed so too
   double vote_rival_odds;      // by the votes alone
   LikeliestRival likeliest_rival;  // weighed with the confidences
+  double agreement;            // the row's agreement with the received rows: how well they were read
 };
 
 struct Candidate {

@@ -109,7 +109,7 @@ TEST_F(ResultSelection, TheWinnerMustBeInLittleDoubt) {
   // Doubt levels: every figure at half its limit (sure), or one of them at
   // its limit (in doubt); and the likeliest rival each entry names with its odds.
   const double votes = kMaxVoteRivalOdds / 8, rows = kMaxVotesTimesRowsRivalOdds / votes / 2;
-  const RowDoubt sure{rows, kMaxRowExpectedErrors / 2, kMaxRivalOdds / 2, kMaxExpectedErrors / 2, votes, {}};
+  const RowDoubt sure{rows, kMaxRowExpectedErrors / 2, kMaxRivalOdds / 2, kMaxExpectedErrors / 2, votes, {}, 0};
   RowDoubt at_limit[6] = {sure, sure, sure, sure, sure, sure};
   at_limit[0].row_rival_odds = kMaxRowRivalOdds;
   at_limit[1].row_expected_errors = kMaxRowExpectedErrors;
@@ -119,6 +119,14 @@ TEST_F(ResultSelection, TheWinnerMustBeInLittleDoubt) {
   at_limit[5].vote_rival_odds = 4 * votes;  // under its own limit, but twice the limit of the product
   const RowDoubt& doubtful = at_limit[0];
   const double near = kCloseRivalOdds, far = kCloseRivalOdds / 2;
+  // How well an entry's sync candidate reads the audio: the best, about as well, clearly worse.
+  auto read = [](RowDoubt d, double agreement) {
+    d.agreement = agreement;
+    return d;
+  };
+  const double best = 0.45;
+  const RowDoubt read_best = read(sure, best), read_as_well = read(doubtful, best - kCloseRivalAgreementSpan / 2),
+                 read_worse = read(doubtful, best - 2 * kCloseRivalAgreementSpan);
   struct Entry {
     const char* hex;
     double score;
@@ -153,6 +161,10 @@ TEST_F(ResultSelection, TheWinnerMustBeInLittleDoubt) {
        {{"AAAA", 0.45, sure}, {"AAAA", 0.40, doubtful, "BBBB", near}, {"BBBB", 0.30, doubtful}}, ""},
       {"or as likelier than the text",
        {{"AAAA", 0.45, sure}, {"AAAA", 0.40, doubtful, "BBBB", 3}, {"BBBB", 0.30, doubtful}}, ""},
+      {"a close rival named by an entry that reads the audio worse is no match",
+       {{"AAAA", 0.45, read_best}, {"AAAA", 0.40, read_worse, "BBBB", near}, {"BBBB", 0.30, doubtful}}, "AAAA"},
+      {"but it is when named by one that reads it about as well",
+       {{"AAAA", 0.45, read_best}, {"AAAA", 0.40, read_as_well, "BBBB", near}, {"BBBB", 0.30, doubtful}}, ""},
       {"a rival named far less likely is no match",
        {{"AAAA", 0.45, sure}, {"AAAA", 0.40, doubtful, "BBBB", far}, {"BBBB", 0.30, doubtful}}, "AAAA"},
       {"a close rival not in the table is weighed by the odds alone",
@@ -184,7 +196,7 @@ TEST_F(ResultSelection, TheWinnerMustBeInLittleDoubt) {
   for (const Candidate& e : table.entries) {
     const RowDoubt& d = e.doubt;
     EXPECT_EQ(d.row_rival_odds + d.row_expected_errors + d.rival_odds + d.expected_errors + d.vote_rival_odds +
-                  d.likeliest_rival.odds + d.likeliest_rival.hex[0],
+                  d.likeliest_rival.odds + d.likeliest_rival.hex[0] + d.agreement,
               0);
   }
 
