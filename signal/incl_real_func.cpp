@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +31,12 @@ void copy_elements(Real* to, const Real* from, uint32_t n) {
   if (n) memcpy(to, from, static_cast<size_t>(n) * sizeof(Real));
 }
 
+// Room for a few elements behind every vector's own, so that growing by a
+// few elements stays in place: the embedder's channels grow by up to one
+// decimation factor less one, and a large vector that had to move would be
+// copied into fresh memory while its neighbours hold theirs.
+constexpr size_t kGrowthRoom = 32;
+
 RealVector* new_vector(uint32_t n, bool zeroed) {
   RealVector* v = static_cast<RealVector*>(malloc(sizeof(RealVector)));
   if (!v) raise_error(kOutOfMemory);
@@ -39,7 +46,8 @@ RealVector* new_vector(uint32_t n, bool zeroed) {
   v->data = nullptr;
   registry_link_newest(registry_head, v);
   ++live_vectors;
-  const size_t elements = n ? n : 1;
+  if (static_cast<uint64_t>(n) + kGrowthRoom > SIZE_MAX / sizeof(Real)) raise_error(kOutOfMemory);
+  const size_t elements = static_cast<size_t>(n) + kGrowthRoom;
   v->data = static_cast<Real*>(zeroed ? calloc(elements, sizeof(Real)) : malloc(elements * sizeof(Real)));
   if (!v->data) raise_error(kOutOfMemory);
   prefer_huge_pages(v->data, elements * sizeof(Real));

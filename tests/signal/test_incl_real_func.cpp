@@ -84,6 +84,25 @@ TEST_F(RealVectors, ResizeKeepsTheHeadAndZeroesNewElements) {
   real_vector_free(&v);
 }
 
+// A long vector between others that grows by a few elements (the embedder's
+// channels grow by up to 19 samples) stays in place: moving it would copy it
+// into fresh memory while the old block is still held.
+TEST_F(RealVectors, GrowingByAFewElementsStaysInPlace) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator moves every block it resizes";
+#endif
+  // below the size that malloc maps on its own, as the embedder's heap keeps every block
+  RealVector* v = real_vector_ramp(20000, 1, 1);
+  RealVector* after = real_vector_new(20000);  // the block behind v is taken
+  const Real* place = v->data;
+  real_vector_resize(v, 20019);
+  EXPECT_EQ(v->data, place);
+  EXPECT_EQ(v->data[19999], 20000);
+  for (uint32_t i = 20000; i < 20019; ++i) EXPECT_EQ(v->data[i], 0) << i;
+  real_vector_free(&after);
+  real_vector_free(&v);
+}
+
 TEST_F(RealVectors, UnlinkingKeepsListConsistent) {
   RealVector* v[5];
   for (auto& x : v) x = real_vector_new(1);
