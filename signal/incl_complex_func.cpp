@@ -357,8 +357,8 @@ Real* complex_fft_work(uint32_t n) {
 
 namespace {
 
-SNVL_KERNEL void put_part_scaled(Real* __restrict out, const Real* __restrict p, uint32_t count, Real scale,
-                                 bool assign) {
+SNVL_KERNEL void add_scaled_part_kernel(Real* __restrict out, const Real* __restrict p, uint32_t count,
+                                        Real scale, bool assign) {
   const Real zero = 0;  // see add_scaled_part
   if (assign) {
     for (uint32_t k = 0; k < count; ++k) out[k] = p[2 * k] * scale + zero;
@@ -370,7 +370,7 @@ SNVL_KERNEL void put_part_scaled(Real* __restrict out, const Real* __restrict p,
 }  // namespace
 
 void add_scaled_part(Real* out, const Real* p, uint32_t count, Real scale, bool assign) {
-  run_kernel<put_part_scaled>(out, p, count, scale, assign);
+  run_kernel<add_scaled_part_kernel>(out, p, count, scale, assign);
 }
 
 namespace {
