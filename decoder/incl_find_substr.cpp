@@ -659,14 +659,13 @@ int candidate_validate(CandidateTable* table, const int32_t* row, int odd_word) 
   std::vector<double> odds;
   RowDoubt& d = e.doubt;
   d = RowDoubt{};
-  LikeliestRival unused{};
+  LikeliestRival unused{};  // the votes' and the rows' likeliest rivals are not kept
   wrong_value_odds(row, odds, Weighing::kVotes);
   d.vote_rival_odds = rival_odds(row, odds, odd_word, key.get(), text, kRivalOddsCounted, &unused);
   wrong_value_odds(row, odds, Weighing::kConfidences);
   d.rival_odds = rival_odds(row, odds, odd_word, key.get(), text, kRivalOddsCounted, &d.likeliest_rival);
   d.expected_errors = expected_errors(odds);
   wrong_value_odds(row, odds, Weighing::kRows);
-  unused = LikeliestRival{};
   d.row_rival_odds = rival_odds(row, odds, odd_word, key.get(), text, kRivalOddsCounted, &unused);
   d.agreement = score;
   std::memset(e.hex, 0, sizeof e.hex);

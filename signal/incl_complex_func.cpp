@@ -357,18 +357,23 @@ Real* complex_fft_work(uint32_t n) {
 
 namespace {
 
-// out[k] += p[2 k] * scale, or (assign) out[k] = p[2 k] * scale + 0, which
-// keeps what adding into a zeroed output gives, down to a negative zero
-// turning positive: one part of interleaved points.
-SNVL_KERNEL void put_part_scaled(Real* __restrict out, const Real* __restrict p, int64_t count, Real scale,
-                                 bool assign) {
-  const Real zero = 0;
+SNVL_KERNEL void add_scaled_part_kernel(Real* __restrict out, const Real* __restrict p, uint32_t count,
+                                        Real scale, bool assign) {
+  const Real zero = 0;  // see add_scaled_part
   if (assign) {
-    for (int64_t k = 0; k < count; ++k) out[k] = p[2 * k] * scale + zero;
+    for (uint32_t k = 0; k < count; ++k) out[k] = p[2 * k] * scale + zero;
   } else {
-    for (int64_t k = 0; k < count; ++k) out[k] += p[2 * k] * scale;
+    for (uint32_t k = 0; k < count; ++k) out[k] += p[2 * k] * scale;
   }
 }
+
+}  // namespace
+
+void add_scaled_part(Real* out, const Real* p, uint32_t count, Real scale, bool assign) {
+  run_kernel<add_scaled_part_kernel>(out, p, count, scale, assign);
+}
+
+namespace {
 
 // The inverse transform in the work buffer, with 1/n, added into the outputs
 // as fft_filter_block_add describes.
@@ -391,8 +396,8 @@ void add_inverse(const Real* __restrict p, uint32_t n, int64_t base, Real* out_r
   }
   for (uint32_t part = 0; part < (out_im != nullptr ? 2 : 1); ++part) {
     Real* out = part == 0 ? out_re : out_im;
-    run_kernel<put_part_scaled>(out + base + k0, p + 2 * k0 + part, fresh - k0, scale, false);
-    run_kernel<put_part_scaled>(out + base + fresh, p + 2 * fresh + part, k1 - fresh, scale, true);
+    add_scaled_part(out + base + k0, p + 2 * k0 + part, static_cast<uint32_t>(fresh - k0), scale, false);
+    add_scaled_part(out + base + fresh, p + 2 * fresh + part, static_cast<uint32_t>(k1 - fresh), scale, true);
   }
 }
 

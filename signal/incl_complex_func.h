@@ -67,6 +67,10 @@ void complex_fft(const ComplexVector* in, ComplexVector* out, uint32_t n, int in
 // unscaled (complex_fft's inverse has them times 1/n), valid until the next
 // transform of size n.
 const Real* complex_fft_split_work(const Real* re, const Real* im, uint32_t n, int inverse);
+// The copy out of such interleaved points: out[k] += p[2 k] * scale for
+// k < count or, with assign, out[k] = p[2 k] * scale + 0, which keeps what
+// adding into zeros gives, down to a negative zero turning positive.
+void add_scaled_part(Real* out, const Real* p, uint32_t count, Real scale, bool assign);
 
 // One block of overlap-add filtering: the n-point spectrum of x[start ...] (as
 // real_fft_segment, not reversed) times h (n points), transformed back with

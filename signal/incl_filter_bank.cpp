@@ -55,19 +55,6 @@ void add_every(Real* out, uint32_t count, int64_t base, const Real* v, uint32_t 
   for (int64_t l = l0; l < l1; ++l) out[base + l] += v[2 * static_cast<uint64_t>(l) * b] * scale;
 }
 
-// sum[i] += v[2 i] * scale for i < count: one part of interleaved points,
-// scaled as the copy out of an inverse transform would scale it.
-SNVL_KERNEL void add_part_scaled(Real* __restrict sum, const Real* __restrict v, uint32_t count, Real scale) {
-  for (uint32_t i = 0; i < count; ++i) sum[i] += v[2 * i] * scale;
-}
-
-// The same into a stretch that holds nothing yet: the value plus 0, as
-// adding into zeros gives it, down to a negative zero turning positive.
-SNVL_KERNEL void put_part_scaled(Real* __restrict sum, const Real* __restrict v, uint32_t count, Real scale) {
-  const Real zero = 0;
-  for (uint32_t i = 0; i < count; ++i) sum[i] = v[2 * i] * scale + zero;
-}
-
 // The spectral products of the filters, as loop kernels: the product (re, im)
 // of bin q assigned (assign), added, or added times i (lane 1: the second
 // block of a shared inverse).
@@ -331,11 +318,11 @@ void fir_filter_interpolated_pieces(const RealVector* x, const RealVector* h, in
     }
     const Real* inverse = complex_fft_split_work(pr, pi, n, 1);
     const uint32_t carried = n - g;
-    run_kernel<add_part_scaled>(sum, inverse, carried, scale);
-    run_kernel<put_part_scaled>(sum + carried, inverse + 2 * carried, g, scale);
+    add_scaled_part(sum, inverse, carried, scale, false);
+    add_scaled_part(sum + carried, inverse + 2 * carried, g, scale, true);
     if (j + 1 < blocks) {
-      run_kernel<add_part_scaled>(sum + g, inverse + 1, carried, scale);
-      run_kernel<put_part_scaled>(sum + n, inverse + 1 + 2 * carried, g, scale);
+      add_scaled_part(sum + g, inverse + 1, carried, scale, false);
+      add_scaled_part(sum + n, inverse + 1 + 2 * carried, g, scale, true);
     } else {
       std::memset(sum + n, 0, sizeof(Real) * g);
     }
