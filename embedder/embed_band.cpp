@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <new>
 #include <vector>
 
@@ -134,8 +136,19 @@ void lag_profile(const Real* e, const Real* w, const Real* r, int64_t terms, int
   lag_profile_plain(e, w, r, terms, lags, acc);
 }
 
-int32_t choose_block_lag(Real* score, uint32_t u, int want_maximum) {
-  if (u == 0) return 0;
+namespace {
+
+// A profile's extrema, ranked as choose_block_lag ranks them: the wanted
+// kind's positions and ranks (prominence scaled to the largest, weighted by
+// nearness to lag zero), and the other kind's positions.
+struct RankedExtrema {
+  std::vector<uint32_t> wanted, other;
+  std::vector<Real> rank;
+};
+
+// The profile is changed (its minimum becomes 0).
+RankedExtrema rank_extrema(Real* score, uint32_t u, int want_maximum) {
+  RankedExtrema ranked;
   const uint32_t last = 2 * u;
   Real lowest = score[0];
   for (uint32_t i = 1; i <= last; ++i)
@@ -157,10 +170,12 @@ int32_t choose_block_lag(Real* score, uint32_t u, int want_maximum) {
       marker[i] = score[i];
     }
   }
-  const std::vector<uint32_t>& at = want_maximum ? maxima : minima;
-  if (at.empty()) return 0;
+  ranked.wanted = want_maximum ? maxima : minima;
+  ranked.other = want_maximum ? minima : maxima;
+  const std::vector<uint32_t>& at = ranked.wanted;
+  if (at.empty()) return ranked;
 
-  std::vector<Real> value;
+  std::vector<Real>& value = ranked.rank;
   value.reserve(at.size());
   extremum_heights(score, marker.data(), last, at, want_maximum, value);
 
@@ -172,9 +187,14 @@ int32_t choose_block_lag(Real* score, uint32_t u, int want_maximum) {
     const double weight = 1.0 - std::fabs(static_cast<double>(at[e]) + 1.0 - u) / u;
     value[e] = static_cast<Real>(static_cast<double>(value[e] * factor) * weight);
   }
+  return ranked;
+}
 
+// The index into wanted of the best ranked extremum (wanted must not be empty).
+size_t best_extremum(const RankedExtrema& ranked, uint32_t u) {
+  const std::vector<Real>& value = ranked.rank;
   // Slots beyond the extrema hold 0; such a slot stands for the last extremum.
-  const uint32_t slots = last - 1;
+  const uint32_t slots = 2 * u - 1;
   uint32_t best = 0;
   Real best_value = value[0];
   for (uint32_t s = 1; s < slots; ++s) {
@@ -184,8 +204,57 @@ int32_t choose_block_lag(Real* score, uint32_t u, int want_maximum) {
       best = s;
     }
   }
-  const uint32_t position = best < at.size() ? at[best] : at.back();
-  return static_cast<int32_t>(position) - static_cast<int32_t>(u);
+  return best < value.size() ? best : value.size() - 1;
+}
+
+// A follower takes the leader's shift where it reads its bit surely there
+// (the decoder reads the kind of extremum nearest lag zero: the nearest of
+// the other kind at least five times as far as the nearest wanted one), from
+// an extremum ranked at least this share of its best one: weaker than that,
+// the channel's own mark would suffer more than the mix gains. The leader
+// keeps its own choice everywhere, so a decoder that reads it first finds its
+// mark as strong as ever.
+constexpr double kFollowSureness = 0.8;
+constexpr double kFollowRank = 0.3;
+
+// Whether a channel whose block is shifted to bring position to lag zero
+// reads its bit there surely from an extremum ranked at least kFollowRank of
+// its best (best: index into wanted).
+bool reads_surely_at(const RankedExtrema& ranked, size_t best, uint32_t position) {
+  const auto distance = [position](uint32_t a) { return std::llabs(static_cast<int64_t>(a) - position); };
+  size_t nearest = 0;
+  for (size_t i = 1; i < ranked.wanted.size(); ++i)
+    if (distance(ranked.wanted[i]) < distance(ranked.wanted[nearest])) nearest = i;
+  int64_t to_other = INT64_MAX;
+  for (uint32_t a : ranked.other) to_other = std::min<int64_t>(to_other, distance(a));
+  const int64_t to_wanted = distance(ranked.wanted[nearest]);
+  if (to_wanted >= to_other ||
+      1.0 - static_cast<double>(to_wanted) / static_cast<double>(to_other) < kFollowSureness)
+    return false;
+  const Real top = ranked.rank[best];
+  return !(top > 0) || static_cast<double>(ranked.rank[nearest]) >= kFollowRank * static_cast<double>(top);
+}
+
+}  // namespace
+
+int32_t choose_block_lag(Real* score, uint32_t u, int want_maximum) {
+  if (u == 0) return 0;
+  const RankedExtrema ranked = rank_extrema(score, u, want_maximum);
+  if (ranked.wanted.empty()) return 0;
+  return static_cast<int32_t>(ranked.wanted[best_extremum(ranked, u)]) - static_cast<int32_t>(u);
+}
+
+int32_t follow_block_lag(Real* score, uint32_t u, int want_maximum, int32_t leader_lag) {
+  if (u == 0) return 0;
+  const RankedExtrema ranked = rank_extrema(score, u, want_maximum);
+  if (ranked.wanted.empty()) return 0;
+  const size_t best = best_extremum(ranked, u);
+  const int32_t centre = static_cast<int32_t>(u);
+  const int64_t position = static_cast<int64_t>(leader_lag) + centre;
+  if (position >= 0 && position <= 2 * static_cast<int64_t>(u) &&
+      reads_surely_at(ranked, best, static_cast<uint32_t>(position)))
+    return leader_lag;
+  return static_cast<int32_t>(ranked.wanted[best]) - centre;
 }
 
 RealVector* crossfade_window(uint32_t block_length, uint32_t fade) {
@@ -203,7 +272,7 @@ RealVector* crossfade_window(uint32_t block_length, uint32_t fade) {
 }
 
 std::vector<int32_t> choose_block_shifts(const RealVector* env_ref, const RealVector* env_this, const IntVector* bits,
-                                         const BlockPlan& blocks) {
+                                         const BlockPlan& blocks, const std::vector<int32_t>* leader) {
   // in envelope samples: g the block, o the fade length, u the largest lag
   const BlockLengths& in_envelope = blocks.geometry.envelope;
   const int64_t g = in_envelope.block, o = in_envelope.fade, u = in_envelope.shift;
@@ -240,8 +309,10 @@ std::vector<int32_t> choose_block_shifts(const RealVector* env_ref, const RealVe
     }
     const uint32_t t = static_cast<uint32_t>(b - first);
     const int want_maximum = t < bits->count ? bits->data[t] != 0 : 1;
-    shift[b] = choose_block_lag(score.data(), static_cast<uint32_t>(u), want_maximum) *
-               static_cast<int32_t>(blocks.geometry.envelope_step);
+    const int32_t k = static_cast<int32_t>(blocks.geometry.envelope_step);
+    shift[b] = (leader ? follow_block_lag(score.data(), static_cast<uint32_t>(u), want_maximum, (*leader)[b] / k)
+                       : choose_block_lag(score.data(), static_cast<uint32_t>(u), want_maximum)) *
+               k;
   }
   return shift;
 }

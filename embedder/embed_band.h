@@ -41,9 +41,11 @@ ComplexVector* embed_band(const ComplexVector* band, const RealVector* env_ref, 
 
 // embed_band in its two steps. First the shift of every block in samples (a
 // multiple of the envelope step; 0 for blocks not searched), each from its own
-// lag profile.
+// lag profile: by choose_block_lag, or, given the shifts that the leading
+// channel's blocks of this band got (leader, as many as blocks), by
+// follow_block_lag.
 std::vector<int32_t> choose_block_shifts(const RealVector* env_ref, const RealVector* env_this, const IntVector* bits,
-                                         const BlockPlan& blocks);
+                                         const BlockPlan& blocks, const std::vector<int32_t>* leader = nullptr);
 // Then the shifted blocks overlap-added, one per shift: the n samples of the
 // result are handed to take in order, as soon as no later block adds to them,
 // in pieces that cover the band once: take(first, re, im, count) gets samples
@@ -62,6 +64,13 @@ void lag_profile(const Real* e, const Real* w, const Real* r, int64_t terms, int
 // lag profile of 2u + 1 points to zero; 0 when the profile has no interior
 // extremum of the wanted kind. The profile is changed (its minimum becomes 0).
 int32_t choose_block_lag(Real* profile, uint32_t u, int want_maximum);
+
+// The same for a channel that follows a leading one, whose block got
+// leader_lag: that lag where this channel reads its bit surely there from an
+// extremum ranked near its best one, so that a mix of the channels keeps the
+// mark; elsewhere choose_block_lag's choice, so that the channel's own mark
+// does not get weaker.
+int32_t follow_block_lag(Real* profile, uint32_t u, int want_maximum, int32_t leader_lag);
 
 // The crossfade window of block_length + 2 fade_length samples: a quadratic
 // fade-in over 2 fade_length samples, ones up to block_length and the

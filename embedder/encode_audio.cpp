@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "band_bits.h"
 #include "embed_band.h"
@@ -158,6 +159,9 @@ struct EnvelopeBuilder {
   }
 };
 
+// The shifts of the leading channel's blocks, one table per modulated band.
+using LeaderShifts = std::vector<std::vector<int32_t>>;
+
 // Shifts the blocks of every modulated band of x (at the processing rate) and
 // returns what that changes: the sum over the modulated bands of the band as
 // modified minus the band as cut. The bands below, between and above stay as
@@ -166,7 +170,12 @@ struct EnvelopeBuilder {
 // above is measured against, as soon as it is final. decimated is x when
 // the caller hands it over (null otherwise): it goes as soon as the split
 // holds all it needs of it.
-RealVector* watermark_change(const RealVector* x, RealVector** decimated, const Geometry& g, const BandBits& bits) {
+//
+// The first channel leads: its blocks' shifts, per modulated band, go into
+// leader. Every later channel follows them where its own mark allows, so that
+// a mix of the channels holds one shift wherever that costs little.
+RealVector* watermark_change(const RealVector* x, RealVector** decimated, const Geometry& g, const BandBits& bits,
+                             LeaderShifts& leader, bool leads) {
   const uint32_t* edges = settings.band_edges;
   const ModeLayout& layout = mode_layout(settings.high_capacity);
   const uint32_t modulated = layout.band_count - 1;  // bands 1 and up
@@ -192,7 +201,9 @@ RealVector* watermark_change(const RealVector* x, RealVector** decimated, const 
     {
       // Both envelopes go before the next one is made.
       const HeldRealVector env_this(envelope.envelope);
-      shift = choose_block_shifts(env_below.get(), env_this.get(), band_bits_of_band(bits, b), g.blocks);
+      shift = choose_block_shifts(env_below.get(), env_this.get(), band_bits_of_band(bits, b), g.blocks,
+                                  leads ? nullptr : &leader[b]);
+      if (leads) leader.push_back(shift);
       env_below.reset();
     }
     const bool below_next = b + 1 < modulated;
@@ -253,7 +264,8 @@ void limit_peaks(RealVector** out, uint32_t rate, bool beyond) {
 // brought back to the input rate and added to the input: everything the
 // processing rate cannot carry, and the anti-alias filter's transition band,
 // stays exactly as it was.
-RealVector* embed_channel(SoundRecord& sound, uint32_t c, const Geometry& g, const BandBits& bits) {
+RealVector* embed_channel(SoundRecord& sound, uint32_t c, const Geometry& g, const BandBits& bits,
+                          LeaderShifts& leader) {
   const uint32_t rate = sound.sample_rate;
   const int32_t edge = static_cast<int32_t>(g.processing_rate * 0.5);
   RealVector* channel = sound.channels[c];
@@ -261,7 +273,7 @@ RealVector* embed_channel(SoundRecord& sound, uint32_t c, const Geometry& g, con
   if (sound.format_code != 1) hold_unusable_samples(channel, &held);  // integer samples all lie within full scale
   RealVector* x = nullptr;
   if (g.decimation >= 2) fir_decimate_cached(channel, edge, static_cast<int32_t>(rate), g.decimation, &x, 1);
-  RealVector* change = watermark_change(x ? x : channel, x ? &x : nullptr, g, bits);
+  RealVector* change = watermark_change(x ? x : channel, x ? &x : nullptr, g, bits, leader, c == 0);
   real_vector_free(&x);
 
   // The change is added to the channel in place. Brought back to the input
@@ -363,12 +375,13 @@ void encode_audio() {
     fflush(stdout);
   }
 
+  LeaderShifts leader;
   for (uint32_t c = 0; c < sound.channel_count; ++c) {
     if (!settings.silent) {
       printf("Processing channel %d: ", static_cast<int>(c));
       fflush(stdout);
     }
-    sound.channels[c] = embed_channel(sound, c, g, bits);
+    sound.channels[c] = embed_channel(sound, c, g, bits, leader);
   }
 
   write_output(sound);

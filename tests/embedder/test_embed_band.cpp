@@ -72,6 +72,40 @@ TEST_F(EmbedBand, LagChoiceFromProfile) {
   for (const Case& c : cases) EXPECT_EQ(lag_of(c.profile, c.want_maximum), c.lag) << c.what;
 }
 
+TEST_F(EmbedBand, FollowerTakesTheLeadersLagOnlyWhereItReadsItsBitSurely) {
+  // u = 8: position p is lag p - 8, and the ranking weight is largest at p = 7.
+  struct Case {
+    const char* what;
+    std::vector<Real> profile;
+    int want_maximum;
+    int32_t leader_lag;
+    int32_t lag;
+  };
+  const std::vector<Real> two_maxima = {0, 0, 0, 0, 0, 0, 0, 4, 0, 4, 0, 0, 0, 0, 0, 0, 0};
+  const std::vector<Real> two_minima = {4, 4, 4, 4, 4, 4, 4, 0, 4, 0, 4, 4, 4, 4, 4, 4, 4};
+  const std::vector<Real> weak_second = {0, 0, 0, 0, 0, 0, 0, 4, 0, 1, 0, 0, 0, 0, 0, 0, 0};
+  const std::vector<Real> lone_maximum = {0, 1, 2, 3, 4, 5, 6, 7, 6, 5, 4, 3, 2, 1, 0, -1, -2};
+  const Case cases[] = {
+      {"the leader's lag is its own choice", two_maxima, 1, -1, -1},
+      // The maximum at lag +1 ranks 3/4 of the best one (weight 0.75).
+      {"follows onto its second maximum", two_maxima, 1, 1, 1},
+      {"follows onto its second minimum", two_minima, 0, 1, 1},
+      // Lag +2 lies one from the maximum at +1 but only two from the minimum at 0.
+      {"does not follow where a minimum lies near", two_maxima, 1, 2, -1},
+      {"does not follow onto a maximum ranked 3/16 of its best", weak_second, 1, 1, -1},
+      // One lag off its maximum, with nothing of the other kind in the profile.
+      {"follows next to a lone maximum", lone_maximum, 1, 0, 0},
+      {"keeps the block without a minimum of its own", lone_maximum, 0, 3, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<Real> profile = c.profile;
+    EXPECT_EQ(follow_block_lag(profile.data(), 8, c.want_maximum, c.leader_lag), c.lag) << c.what;
+    if (c.leader_lag == c.lag) continue;
+    profile = c.profile;  // where it does not follow, the choice is its own
+    EXPECT_EQ(choose_block_lag(profile.data(), 8, c.want_maximum), c.lag) << c.what;
+  }
+}
+
 // Band and envelope fixture: U = 200, L = 8, A = 16, k = 2 (so g = 100,
 // o = 4, u = 8), n = 3000 samples, Z = 14 blocks.
 struct Fixture {
@@ -152,6 +186,25 @@ TEST_F(EmbedBand, BitZeroSeeksTheMinimumAndInputsStayUnchanged) {
     ASSERT_NEAR(out->re->data[i], f.band->re->data[i - 2 * f.k], 1e-5) << i;
   EXPECT_EQ(std::vector<Real>(f.band->re->data, f.band->re->data + f.n), before);
   complex_vector_free(out);
+}
+
+TEST_F(EmbedBand, FollowerShiftsReadTheLeadersShiftsPerBlockInSamples) {
+  Fixture f(0);  // silent envelopes: no extrema except where spiked
+  for (uint32_t t = 0; t < f.Z; ++t) f.bits->data[t] = 1;
+  f.spike(4, -1);  // its own choice (weight 1 at lag -1) ...
+  f.spike(4, 1);   // ... and a maximum ranked 3/4 of it
+  f.spike(5, 3);
+  const int32_t k = static_cast<int32_t>(f.k);
+  std::vector<int32_t> leader(f.Z, 0);
+  leader[0] = 3 * k;   // a skipped block stays unshifted
+  leader[4] = 1 * k;   // followed
+  leader[5] = -2 * k;  // not followed: the minimum next to the spike lies nearer than the spike
+  const std::vector<int32_t> own = choose_block_shifts(f.env_ref, f.env_this, f.bits, f.blocks(1, 1));
+  const std::vector<int32_t> followed = choose_block_shifts(f.env_ref, f.env_this, f.bits, f.blocks(1, 1), &leader);
+  for (uint32_t b = 0; b < f.Z; ++b) {
+    EXPECT_EQ(own[b], b == 4 ? -k : b == 5 ? 3 * k : 0) << b;
+    EXPECT_EQ(followed[b], b == 4 ? k : own[b]) << b;
+  }
 }
 
 TEST_P(LagProfile, SumsEveryLagExactlyInOrder) {

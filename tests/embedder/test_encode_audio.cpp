@@ -220,6 +220,37 @@ TEST_F(EncodeAudio, SixChannelsKeepTheirMaskAndAreAllMarked) {
   }
 }
 
+// The first channel is marked as it would be alone; the second follows its
+// shifts in some blocks, so it differs from the second marked alone.
+TEST_F(EncodeAudio, FirstChannelLeadsAndTheSecondFollowsIt) {
+  const std::string in = sample("in.wav", "-seconds=10 -channels=2 -format=f32 -seed=5");
+  const std::string other = sample("other.wav", "-seconds=10 -channels=1 -format=f32 -seed=6");
+  const Audio extra = read_audio(other);
+  // The channels share most of their content, as in most music.
+  edit_audio(in, [&](SoundRecord& s) {
+    for (uint32_t i = 0; i < s.channels[1]->count; ++i)
+      s.channels[1]->data[i] = static_cast<Real>(0.7 * s.channels[0]->data[i] + 0.3 * extra.channels[0][i]);
+  });
+  ASSERT_EQ(embed(in, file("out.wav"), "C0FFEE", {"-silent"}).code, 0u);
+  const Audio both = read_audio(file("out.wav"));
+  ASSERT_EQ(both.channels.size(), 2u);
+  for (uint32_t c = 0; c < 2; ++c) {
+    const std::string alone = file("alone" + std::to_string(c) + ".wav");
+    ASSERT_EQ(make_sample(alone, "-seconds=10 -channels=1 -format=f32"), 0);
+    const Audio stereo_in = read_audio(in);
+    edit_audio(alone, [&](SoundRecord& s) {
+      std::copy(stereo_in.channels[c].begin(), stereo_in.channels[c].end(), s.channels[0]->data);
+    });
+    ASSERT_EQ(embed(alone, file("alone_out.wav"), "C0FFEE", {"-silent"}).code, 0u);
+    const Audio marked_alone = read_audio(file("alone_out.wav"));
+    ASSERT_EQ(marked_alone.channels.size(), 1u);
+    if (c == 0)
+      EXPECT_EQ(both.channels[0], marked_alone.channels[0]);
+    else
+      EXPECT_NE(both.channels[1], marked_alone.channels[0]);
+  }
+}
+
 // Stereo 16-bit, 12 s at 44100 Hz, defaults: P 11025, S 4, U 1500, A 72,
 // L 60; Z = 88 blocks; a 1-byte payload has a 24-bit word, one copy per 8
 // blocks: 11 copies at 8.3 bps. High capacity: U 3000, 9 bits per block.
