@@ -14,6 +14,13 @@
 #
 # 20-byte clips last 60 s: 30 s hold fewer than the five copies the decoder needs.
 #
+# With MUSIC_DIR set, every seed is real music instead (mono and stereo): an
+# excerpt of one of the directory's tracks that are long enough, taken from
+# the sorted list of its files (TRACKS=even or odd: only the files at even or
+# odd positions of that list, so that one half can be kept out of tuning).
+# Seed s takes track s mod n of the n selected ones, at 20 + 40 k seconds for
+# k = s div n (held within the track).
+#
 # Each decode is weighed twice: the line "Found watermark" gives the verdict
 # of the decoder itself (the guarded rule), and a decoder built with
 # -DSNVL_TRIAL_VERDICTS=ON also prints what the result selection without the
@@ -29,7 +36,8 @@
 #
 # usage: bench/wrong_payload_rate.sh [build-dir [out-dir]]
 #   SEEDS (default 20), FIRST_SEED (default 1), JOBS (default 6),
-#   DEC (default build-dir/snvl_dec), SIZES (default "1 2 4 8 20"), SIZES_PER_SEED
+#   DEC (default build-dir/snvl_dec), SIZES (default "1 2 4 8 20"), SIZES_PER_SEED,
+#   MUSIC_DIR and TRACKS (real music, see above)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -61,6 +69,24 @@ EOF
   sox -R -V1 "$w/speech.wav" -r 44100 -c "$ch" -b 16 "$target" gain -n -3 pad 0 "$seconds" trim 0 "$seconds"
 }
 
+# A real-music excerpt for the seed (see MUSIC_DIR above), 44.1 kHz, ch channels.
+excerpt() {  # seed seconds ch out
+  local seed=$1 seconds=$2 ch=$3 target=$4
+  local tracks=() i=0 f length
+  for f in "$MUSIC_DIR"/*; do
+    length=$(soxi -D "$f" 2>/dev/null || echo 0)
+    case ${TRACKS:-all} in even) ((i % 2 == 0)) ;; odd) ((i % 2 == 1)) ;; *) true ;; esac &&
+      awk -v l="$length" -v s="$seconds" 'BEGIN {exit !(l >= s + 2)}' && tracks+=("$f:$length")
+    i=$((i + 1))
+  done
+  ((${#tracks[@]} > 0)) || { echo "no track of at least $((seconds + 2)) s in $MUSIC_DIR" >&2; return 1; }
+  local n=${#tracks[@]} pick start
+  pick=${tracks[seed % n]}
+  start=$(awk -v k=$((seed / n)) -v l="${pick##*:}" -v s="$seconds" 'BEGIN {t = 20 + 40 * k; r = l - s - 1; print (t > r ? t % int(r) : t)}')
+  ffmpeg -nostdin -hide_banner -loglevel error -y -ss "$start" -t "$seconds" -i "${pick%:*}" -ar 44100 -ac "$ch" \
+    -sample_fmt s16 "$target"
+}
+
 # Prints one result line per attack of one marked clip.
 mark_and_attack() {  # seed bytes channels
   local seed=$1 bytes=$2 ch=$3
@@ -71,7 +97,10 @@ mark_and_attack() {  # seed bytes channels
   trap 'rm -rf "$w"' RETURN
   local payload
   payload=$(python3 -c "import random; r = random.Random($seed * 1000 + $bytes); print(''.join(r.choice('0123456789ABCDEF') for _ in range(2 * $bytes)))")
-  if [[ $kind == music ]]; then
+  if [[ -n ${MUSIC_DIR:-} ]]; then
+    kind=music
+    excerpt "$seed" "$seconds" "$ch" "$w/o.wav"
+  elif [[ $kind == music ]]; then
     "$GEN" "$w/o.wav" -kind=music -channels="$ch" -seconds="$seconds" -seed="$seed"
   else
     make_speech "$seed" "$seconds" "$ch" "$w/o.wav"
@@ -128,9 +157,10 @@ mark_and_attack() {  # seed bytes channels
       }' "$w/dec.txt"
   done
 }
-export -f mark_and_attack make_speech
+export -f mark_and_attack make_speech excerpt
 
 # Speech is mono only: its stereo clip would hold the same channel twice.
+export MUSIC_DIR TRACKS
 first=${FIRST_SEED:-1}
 sizes=(${SIZES:-1 2 4 8 20})
 per_seed=${SIZES_PER_SEED:-${#sizes[@]}}
@@ -138,7 +168,7 @@ for ((seed = first; seed < first + ${SEEDS:-20}; seed++)); do
   for ((k = 0; k < per_seed; k++)); do
     bytes=${sizes[(seed + k) % ${#sizes[@]}]}
     echo "$seed $bytes 1"
-    ((seed % 2 == 1)) || echo "$seed $bytes 2"
+    ((seed % 2 == 1)) && [[ -z ${MUSIC_DIR:-} ]] || echo "$seed $bytes 2"
   done
 done | xargs -P "${JOBS:-6}" -n 3 bash -c 'mark_and_attack "$@"' _ >"$out/results.tsv"
 

@@ -178,7 +178,8 @@ void count_matches(const int32_t* row, uint16_t* matches) {
 
 // Received entries fall into kReliabilityClasses classes of equal size by
 // confidence (one class by the votes alone or without confidences), each with
-// its own rate e of entries that disagree with the row. With those rates, the
+// its own rate e of entries that disagree with the row (by band pair, the
+// entries of each band pair have classes and rates of their own). With those rates, the
 // odds that the row's value at a position is wrong are the product over the
 // received entries there of e / (1 - e) for one that agrees and its inverse
 // for one that disagrees (so with one class, (e / (1 - e))^m for a lead of m
@@ -188,40 +189,55 @@ void count_matches(const int32_t* row, uint16_t* matches) {
 constexpr uint32_t kReliabilityClasses = 8;
 constexpr uint32_t kEntriesPerClass = 64;
 constexpr double kRowRatePrior = 8;
+// The stream's entries at one position modulo kBandPairGroups come from one
+// data band pair in normal mode (from three of the nine in high-capacity
+// mode). A channel that removes a band (a telephone line, above 3.4 kHz)
+// damages every third entry; rates shared with the other pairs call that
+// damage sure.
+constexpr uint32_t kBandPairGroups = 3;
 
 enum class Weighing { kVotes, kConfidences, kRows };
+enum class Rates { kShared, kByBandPair };
 
 // A received entry that takes part in the weighing: decided, and within the kept alphabet.
 bool counted_entry(int32_t v) { return v >= 0 && v != kErasure && static_cast<uint32_t>(v) < kept_alphabet; }
 
-void wrong_value_odds(const int32_t* row, std::vector<double>& odds, Weighing weighing) {
+void wrong_value_odds(const int32_t* row, std::vector<double>& odds, Weighing weighing,
+                      Rates rates = Rates::kShared) {
   const uint32_t w = kept_bits;
   const bool soft = weighing != Weighing::kVotes && row_confidence.size() == static_cast<size_t>(row_table.count) * w;
+  const uint32_t groups = rates == Rates::kByBandPair ? kBandPairGroups : 1;
   // The confidences are kept only for the class edges; without them the count is all that is needed.
-  std::vector<float> seen_confidence;
-  size_t seen = 0;
+  std::vector<std::vector<float>> seen_confidence(groups);
+  std::vector<size_t> seen(groups, 0);
   for (uint32_t r = 0; r < row_table.count; r++)
     for (uint32_t p = 0; p < w; p++) {
       if (!counted_entry(row_table.rows[r][p])) continue;
-      seen++;
-      if (soft) seen_confidence.push_back(row_confidence[static_cast<size_t>(r) * w + p]);
+      seen[p % groups]++;
+      if (soft) seen_confidence[p % groups].push_back(row_confidence[static_cast<size_t>(r) * w + p]);
     }
   odds.assign(w, 1.0);
-  if (seen == 0) return;
-  // Class edges: the confidences at every classes-th quantile.
-  const uint32_t classes =
-      soft ? static_cast<uint32_t>(std::clamp<size_t>(seen / kEntriesPerClass, 1, kReliabilityClasses)) : 1;
-  std::vector<float> edges;
-  for (uint32_t k = 1; k < classes; k++) {
-    std::vector<float>::iterator at = seen_confidence.begin() + static_cast<std::ptrdiff_t>(seen * k / classes);
-    std::nth_element(seen_confidence.begin(), at, seen_confidence.end());
-    edges.push_back(*at);
+  if (std::all_of(seen.begin(), seen.end(), [](size_t n) { return n == 0; })) return;
+  // Class edges of each group: the confidences at every classes-th quantile.
+  std::vector<std::vector<float>> edges(groups);
+  for (uint32_t g = 0; g < groups; g++) {
+    const uint32_t classes =
+        soft ? static_cast<uint32_t>(std::clamp<size_t>(seen[g] / kEntriesPerClass, 1, kReliabilityClasses)) : 1;
+    for (uint32_t k = 1; k < classes; k++) {
+      std::vector<float>::iterator at =
+          seen_confidence[g].begin() + static_cast<std::ptrdiff_t>(seen[g] * k / classes);
+      std::nth_element(seen_confidence[g].begin(), at, seen_confidence[g].end());
+      edges[g].push_back(*at);
+    }
   }
   auto class_of = [&](uint32_t r, uint32_t p) {
-    if (!soft) return 0u;
+    const uint32_t g = p % groups;
+    if (!soft) return g * kReliabilityClasses;
     float c = row_confidence[static_cast<size_t>(r) * w + p];
-    return static_cast<uint32_t>(std::upper_bound(edges.begin(), edges.end(), c) - edges.begin());
+    return g * kReliabilityClasses +
+           static_cast<uint32_t>(std::upper_bound(edges[g].begin(), edges[g].end(), c) - edges[g].begin());
   };
+  const uint32_t classes = groups * kReliabilityClasses;
   std::vector<double> entries(classes, 0.0), disagreeing(classes, 0.0), weight(classes, 0.0);
   for (uint32_t r = 0; r < row_table.count; r++)
     for (uint32_t p = 0; p < w; p++) {
@@ -233,6 +249,7 @@ void wrong_value_odds(const int32_t* row, std::vector<double>& odds, Weighing we
     }
   const bool by_rows = weighing == Weighing::kRows;
   for (uint32_t k = 0; k < classes; k++) {
+    if (entries[k] == 0) continue;  // a class no entry falls into
     // A class without disagreement is not taken as perfect: half a miss is added.
     double e = soft || by_rows ? (disagreeing[k] + 0.5) / (entries[k] + 1) : disagreeing[k] / entries[k];
     weight[k] = e <= 0 ? HUGE_VAL : e >= 0.5 && !by_rows ? 0.0 : std::log((1 - e) / e);
@@ -667,6 +684,10 @@ int candidate_validate(CandidateTable* table, const int32_t* row, int odd_word) 
   d.expected_errors = expected_errors(odds);
   wrong_value_odds(row, odds, Weighing::kRows);
   d.row_rival_odds = rival_odds(row, odds, odd_word, key.get(), text, kRivalOddsCounted, &unused);
+  wrong_value_odds(row, odds, Weighing::kConfidences, Rates::kByBandPair);
+  d.band_expected_errors = expected_errors(odds);
+  wrong_value_odds(row, odds, Weighing::kRows, Rates::kByBandPair);
+  d.band_row_rival_odds = rival_odds(row, odds, odd_word, key.get(), text, kRivalOddsCounted, &unused);
   d.agreement = score;
   std::memset(e.hex, 0, sizeof e.hex);
   std::memcpy(e.hex, text, std::strlen(text));
@@ -677,7 +698,8 @@ int candidate_validate(CandidateTable* table, const int32_t* row, int odd_word) 
 bool candidate_sure(const Candidate& e) {
   const RowDoubt& d = e.doubt;
   return d.row_rival_odds < kMaxRowRivalOdds && d.rival_odds < kMaxRivalOdds && d.expected_errors < kMaxExpectedErrors &&
-         d.vote_rival_odds * d.row_rival_odds < kMaxVotesTimesRowsRivalOdds;
+         d.vote_rival_odds * d.row_rival_odds < kMaxVotesTimesRowsRivalOdds &&
+         d.band_row_rival_odds < kMaxBandRowRivalOdds && d.band_expected_errors < kMaxBandExpectedErrors;
 }
 
 namespace {

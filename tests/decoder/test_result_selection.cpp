@@ -109,12 +109,19 @@ TEST_F(ResultSelection, TheWinnerMustBeInLittleDoubt) {
   // Doubt levels: every figure at half its limit (sure), or one of them at
   // its limit (in doubt); and the likeliest rival each entry names with its odds.
   const double votes = 0.01, rows = kMaxVotesTimesRowsRivalOdds / votes / 2;
-  const RowDoubt sure{rows, kMaxRivalOdds / 2, kMaxExpectedErrors / 2, votes, {}, 0};
-  RowDoubt at_limit[4] = {sure, sure, sure, sure};
+  const RowDoubt sure{rows, kMaxRivalOdds / 2, kMaxExpectedErrors / 2, votes, {}, 0,
+                      kMaxBandRowRivalOdds / 2, kMaxBandExpectedErrors / 2};
+  RowDoubt at_limit[6] = {sure, sure, sure, sure, sure, sure};
   at_limit[0].row_rival_odds = kMaxRowRivalOdds;
   at_limit[1].rival_odds = kMaxRivalOdds;
   at_limit[2].expected_errors = kMaxExpectedErrors;
   at_limit[3].vote_rival_odds = 4 * votes;  // rows and votes each fairly sure, but together too unsure
+  at_limit[4].band_row_rival_odds = kMaxBandRowRivalOdds;
+  at_limit[5].band_expected_errors = kMaxBandExpectedErrors;
+  // Measured on real music after a telephone band, a wrong row four positions
+  // from the embedded one, all in the top band pair: by the shared rates sure,
+  // by the band pairs' own rates nearly four positions expected wrong.
+  const RowDoubt top_band_lost{7.1e-7, 1.0e-6, 2.28, 2.2e-4, {}, 0.36, 3.3e-5, 3.92};
   // Votes that favour a rival are outweighed by rows that rule it out.
   RowDoubt votes_outweighed = sure;
   votes_outweighed.vote_rival_odds = 0.5;
@@ -146,6 +153,9 @@ TEST_F(ResultSelection, TheWinnerMustBeInLittleDoubt) {
       {"confidence-weighed rival odds at the limit are too much", {{"AAAA", 0.45, at_limit[1]}}, ""},
       {"confidence-weighed expected errors at the limit are too much", {{"AAAA", 0.45, at_limit[2]}}, ""},
       {"votes and rows that each pass but together are too unsure", {{"AAAA", 0.45, at_limit[3]}}, ""},
+      {"rows odds by band pair at the limit are too much", {{"AAAA", 0.45, at_limit[4]}}, ""},
+      {"expected errors by band pair at the limit are too much", {{"AAAA", 0.45, at_limit[5]}}, ""},
+      {"a band pair lost to the channel", {{"AAAA", 0.36, top_band_lost}, {"AAAA", 0.38, doubtful}}, ""},
       {"doubtful votes with rows that rule the rival out", {{"AAAA", 0.45, votes_outweighed}}, "AAAA"},
       {"a doubtful winner is not passed over for the next best", {{"AAAA", 0.45, doubtful}, {"BBBB", 0.35, {}}}, ""},
       {"one sure entry vouches for its text", {{"AAAA", 0.45, doubtful}, {"AAAA", 0.40, sure}}, "AAAA"},
@@ -197,7 +207,8 @@ TEST_F(ResultSelection, TheWinnerMustBeInLittleDoubt) {
   for (const Candidate& e : table.entries) {
     const RowDoubt& d = e.doubt;
     EXPECT_EQ(d.row_rival_odds + d.rival_odds + d.expected_errors + d.vote_rival_odds +
-                  d.likeliest_rival.odds + d.likeliest_rival.hex[0] + d.agreement,
+                  d.likeliest_rival.odds + d.likeliest_rival.hex[0] + d.agreement + d.band_row_rival_odds +
+                  d.band_expected_errors,
               0);
   }
 
