@@ -600,19 +600,26 @@ double expected_errors(const std::vector<double>& odds) {
 
 // Positions weighed in the search for rival words: those whose odds of a
 // wrong value reach kRivalOddsFloor, the likeliest first, at most
-// kRivalPairPositions of them in pairs and kRivalTriplePositions in triples.
+// kRivalPairPositions of them in pairs and kRivalTriplePositions in triples;
+// and, when asked, the kRivalQuadruplePositions likeliest of each band pair
+// in fours.
 constexpr double kRivalOddsFloor = 1e-4;
 constexpr uint32_t kRivalPairPositions = 48;
 constexpr uint32_t kRivalTriplePositions = 16;
+constexpr uint32_t kRivalQuadruplePositions = 12;
 
 // The words of two payloads may lie as little as two channel bits apart, so
 // the checks alone cannot tell a row from its neighbour when a few of its
 // positions are in doubt. Sums, over the rows one, two or three positions
 // away that pass every check as another payload, the odds that the received
 // rows come from that row rather than from this one, and notes the likeliest
-// of them. Stops once the sum reaches stop_at.
+// of them. Stops once the sum reaches stop_at. With band_quadruples, also
+// the rows four positions away within one band pair: the words of two
+// payloads may differ in just four bits of one band, and a band that the
+// channel damaged (the top one, above a telephone line's or in quiet music
+// under noise) turns one into the other in every copy.
 double rival_odds(const int32_t* row, const std::vector<double>& odds, int odd_word, const IntVector* key,
-                  const char* text, double stop_at, LikeliestRival* likeliest) {
+                  const char* text, double stop_at, LikeliestRival* likeliest, bool band_quadruples = false) {
   std::vector<uint32_t> doubtful;
   for (uint32_t p = 0; p < kept_bits; p++)
     if (odds[p] >= kRivalOddsFloor && (row[p] == 0 || row[p] == 1)) doubtful.push_back(p);
@@ -654,6 +661,20 @@ double rival_odds(const int32_t* row, const std::vector<double>& odds, int odd_w
       }
     }
   }
+  for (uint32_t g = 0; band_quadruples && g < kBandPairGroups; g++) {
+    std::vector<uint32_t> band;
+    for (uint32_t p : doubtful)
+      if (p % kBandPairGroups == g && band.size() < kRivalQuadruplePositions) band.push_back(p);
+    const uint32_t m = static_cast<uint32_t>(band.size());
+    uint32_t q[4];
+    for (q[0] = 0; q[0] < m; q[0]++)
+      for (q[1] = q[0] + 1; q[1] < m; q[1]++)
+        for (q[2] = q[1] + 1; q[2] < m; q[2]++)
+          for (q[3] = q[2] + 1; q[3] < m && sum < stop_at; q[3]++) {
+            const uint32_t p[4] = {band[q[0]], band[q[1]], band[q[2]], band[q[3]]};
+            weigh(p, 4);
+          }
+  }
   return sum;
 }
 
@@ -685,9 +706,10 @@ int candidate_validate(CandidateTable* table, const int32_t* row, int odd_word) 
   wrong_value_odds(row, odds, Weighing::kRows);
   d.row_rival_odds = rival_odds(row, odds, odd_word, key.get(), text, kRivalOddsCounted, &unused);
   wrong_value_odds(row, odds, Weighing::kConfidences, Rates::kByBandPair);
+  d.band_rival_odds = rival_odds(row, odds, odd_word, key.get(), text, kRivalOddsCounted, &unused, true);
   d.band_expected_errors = expected_errors(odds);
   wrong_value_odds(row, odds, Weighing::kRows, Rates::kByBandPair);
-  d.band_row_rival_odds = rival_odds(row, odds, odd_word, key.get(), text, kRivalOddsCounted, &unused);
+  d.band_row_rival_odds = rival_odds(row, odds, odd_word, key.get(), text, kRivalOddsCounted, &unused, true);
   d.agreement = score;
   std::memset(e.hex, 0, sizeof e.hex);
   std::memcpy(e.hex, text, std::strlen(text));
@@ -699,7 +721,8 @@ bool candidate_sure(const Candidate& e) {
   const RowDoubt& d = e.doubt;
   return d.row_rival_odds < kMaxRowRivalOdds && d.rival_odds < kMaxRivalOdds && d.expected_errors < kMaxExpectedErrors &&
          d.vote_rival_odds * d.row_rival_odds < kMaxVotesTimesRowsRivalOdds &&
-         d.band_row_rival_odds < kMaxBandRowRivalOdds && d.band_expected_errors < kMaxBandExpectedErrors;
+         d.band_row_rival_odds < kMaxBandRowRivalOdds && d.band_rival_odds < kMaxBandRivalOdds &&
+         d.band_expected_errors < kMaxBandExpectedErrors;
 }
 
 namespace {

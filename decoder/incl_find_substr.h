@@ -35,10 +35,13 @@ constexpr uint32_t kCandidateHexSize = 2 * 120 + 2;
 // (the two as equal witnesses: reverberation once made a wrong row that the
 // confidences took for sure and only the votes doubted). The rows and the
 // confidences are weighed again with rates of their own for each data band
-// pair: rows odds under kMaxBandRowRivalOdds and fewer than
-// kMaxBandExpectedErrors positions expected wrong (a telephone band removes
-// the top band pair, whose damage the shared rates took for sure). Each
-// weighing alone let wrong payloads through in trials; together none.
+// pair, with rivals four positions away within one band pair counted too:
+// rows odds under kMaxBandRowRivalOdds, confidences odds under
+// kMaxBandRivalOdds, and fewer than kMaxBandExpectedErrors positions expected
+// wrong (a telephone band removes the top band pair, and noise drowns it in
+// quiet music: the shared rates took that damage for sure, and the nearest
+// other word lay four bits away in that pair). Each weighing alone let wrong
+// payloads through in trials; together none.
 // A text is in too much doubt to be a result unless one of its entries is
 // sure, and unless no other text of the table is close to it: named as the
 // likeliest rival of one of its entries, weighed with the confidences, with
@@ -53,6 +56,7 @@ constexpr double kMaxRivalOdds = 1e-4;
 constexpr double kMaxExpectedErrors = 2.5;
 constexpr double kMaxVotesTimesRowsRivalOdds = 6e-5 * 6e-5;
 constexpr double kMaxBandRowRivalOdds = 3e-3;
+constexpr double kMaxBandRivalOdds = 0.1;
 constexpr double kMaxBandExpectedErrors = 3.0;
 constexpr double kRivalOddsCounted = 1.0;
 constexpr double kCloseRivalOdds = 0.01;
@@ -91,8 +95,10 @@ struct RowDoubt {
   double vote_rival_odds;      // by the votes alone
   LikeliestRival likeliest_rival;  // weighed with the confidences
   double agreement;            // the row's agreement with the received rows: how well they were read
-  double band_row_rival_odds;  // as row_rival_odds, with rates of their own for each data band pair
-  double band_expected_errors; // as expected_errors, so too
+  double band_row_rival_odds;  // as row_rival_odds, with rates of their own for each data band pair,
+                               // also over the rows four positions away within one band pair
+  double band_expected_errors; // as expected_errors, with rates of their own for each data band pair
+  double band_rival_odds;      // as rival_odds, so, and also over the rows four positions away in one band pair
 };
 
 struct Candidate {

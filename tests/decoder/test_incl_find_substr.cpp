@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -59,6 +60,14 @@ class PayloadSearch : public testing::Test {
 Ints clean_copies(const std::string& hex, size_t start_symbol, size_t copies) {
   std::mt19937 unused(0);
   return received_stream(payload_channel_bits(hex), 3 * start_symbol, copies, unused);
+}
+
+// The positions at which two payloads' channel bits differ.
+std::vector<uint32_t> differing_positions(const Ints& a, const Ints& b) {
+  std::vector<uint32_t> out;
+  for (uint32_t j = 0; j < a.size() && j < b.size(); j++)
+    if (a[j] != b[j]) out.push_back(j);
+  return out;
 }
 
 // Payloads of the sizes whose words differ in shape: no pad symbol (1, 3, 30
@@ -422,9 +431,7 @@ TEST_F(PayloadSearch, ARowIsAResultOnlyWhenNoNearbyWordExplainsTheRowsAsWell) {
   // copies, erasures elsewhere to keep the agreement below the stop score.
   const std::string right = "76788307", other = "66788307";
   const Ints bits = payload_channel_bits(right), other_bits = payload_channel_bits(other);
-  std::vector<uint32_t> differ;
-  for (uint32_t j = 0; j < bits.size(); j++)
-    if (bits[j] != other_bits[j]) differ.push_back(j);
+  const std::vector<uint32_t> differ = differing_positions(bits, other_bits);
   ASSERT_EQ(differ.size(), 2u);
   const uint32_t p = differ[0], q = differ[1], w = static_cast<uint32_t>(bits.size());
 
@@ -523,6 +530,45 @@ TEST_F(PayloadSearch, ARowIsAResultOnlyWhenNoNearbyWordExplainsTheRowsAsWell) {
   }
   const RowDoubt& emptied = from.entries[0].doubt;
   EXPECT_EQ(emptied.row_rival_odds + emptied.expected_errors + emptied.likeliest_rival.odds, 0);
+}
+
+TEST_F(PayloadSearch, AWordFourBitsAwayInOneBandPairIsARival) {
+  // Two payloads whose words differ only in four bits of one band pair (seen
+  // on real music after a telephone band). With that band pair damaged, 5 : 4
+  // votes at the four bits leave the other word fairly likely, though no word
+  // one to three changes away passes the checks and the band pairs together
+  // read well.
+  const std::string right = "70F58904", other = "70F21704";
+  const Ints bits = payload_channel_bits(right), other_bits = payload_channel_bits(other);
+  const std::vector<uint32_t> differ = differing_positions(bits, other_bits);
+  ASSERT_EQ(differ.size(), 4u);
+  const uint32_t band = differ[0] % 3, w = static_cast<uint32_t>(bits.size());
+  for (uint32_t j : differ) ASSERT_EQ(j % 3, band);
+  payload_bytes = 4;
+  for (bool damaged : {false, true}) {
+    SCOPED_TRACE(damaged ? "band pair damaged" : "as sent");
+    Ints stream = clean_copies(right, 0, 9);
+    for (uint32_t r = 0; r < 9; r++)
+      for (uint32_t j = 0; j < w; j++)
+        if ((j + 3 * r) % 8 < 3 && j % 3 != band) stream[r * w + j] = 8;  // keeps the score below the stop score
+    // Four copies of nine carry the other word at each of the four bits, and
+    // two copies a wrong bit at each other bit of the band pair, so that every
+    // copy reads about as well as the rest.
+    for (uint32_t j = band, m = 0; damaged && j < w; j += 3, m++) {
+      const bool differs = j == differ[0] || j == differ[1] || j == differ[2] || j == differ[3];
+      for (uint32_t r = 0; r < 9; r++)
+        if (differs ? (r + 2 * m) % 9 < 4 : (r + 2 * m) % 9 < 2) stream[r * w + j] = 1 - bits[j];
+    }
+    search(stream, 4);
+    ASSERT_GT(table.count, 0u);
+    EXPECT_EQ(table.entries[0].hex, right);
+    const RowDoubt& d = table.entries[0].doubt;
+    EXPECT_EQ(candidate_text_in_doubt(&table, 0), damaged)
+        << "rows odds " << d.row_rival_odds << ", band pairs' " << d.band_row_rival_odds << ", expected errors "
+        << d.expected_errors << ", band pairs' " << d.band_expected_errors;
+    EXPECT_EQ(select_result(&table) ? std::string(result_hex) : "", damaged ? "" : right);
+    list_and_empty_candidates(&table);
+  }
 }
 
 TEST_F(PayloadSearch, OrderSortAndMerge) {

@@ -110,18 +110,19 @@ TEST_F(ResultSelection, TheWinnerMustBeInLittleDoubt) {
   // its limit (in doubt); and the likeliest rival each entry names with its odds.
   const double votes = 0.01, rows = kMaxVotesTimesRowsRivalOdds / votes / 2;
   const RowDoubt sure{rows, kMaxRivalOdds / 2, kMaxExpectedErrors / 2, votes, {}, 0,
-                      kMaxBandRowRivalOdds / 2, kMaxBandExpectedErrors / 2};
-  RowDoubt at_limit[6] = {sure, sure, sure, sure, sure, sure};
+                      kMaxBandRowRivalOdds / 2, kMaxBandExpectedErrors / 2, kMaxBandRivalOdds / 2};
+  RowDoubt at_limit[7] = {sure, sure, sure, sure, sure, sure, sure};
   at_limit[0].row_rival_odds = kMaxRowRivalOdds;
   at_limit[1].rival_odds = kMaxRivalOdds;
   at_limit[2].expected_errors = kMaxExpectedErrors;
   at_limit[3].vote_rival_odds = 4 * votes;  // rows and votes each fairly sure, but together too unsure
   at_limit[4].band_row_rival_odds = kMaxBandRowRivalOdds;
   at_limit[5].band_expected_errors = kMaxBandExpectedErrors;
+  at_limit[6].band_rival_odds = kMaxBandRivalOdds;
   // Measured on real music after a telephone band, a wrong row four positions
   // from the embedded one, all in the top band pair: by the shared rates sure,
   // by the band pairs' own rates nearly four positions expected wrong.
-  const RowDoubt top_band_lost{7.1e-7, 1.0e-6, 2.28, 2.2e-4, {}, 0.36, 3.3e-5, 3.92};
+  const RowDoubt top_band_lost{7.1e-7, 1.0e-6, 2.28, 2.2e-4, {}, 0.36, 2.8e-3, 3.92, 0.026};
   // Votes that favour a rival are outweighed by rows that rule it out.
   RowDoubt votes_outweighed = sure;
   votes_outweighed.vote_rival_odds = 0.5;
@@ -155,6 +156,7 @@ TEST_F(ResultSelection, TheWinnerMustBeInLittleDoubt) {
       {"votes and rows that each pass but together are too unsure", {{"AAAA", 0.45, at_limit[3]}}, ""},
       {"rows odds by band pair at the limit are too much", {{"AAAA", 0.45, at_limit[4]}}, ""},
       {"expected errors by band pair at the limit are too much", {{"AAAA", 0.45, at_limit[5]}}, ""},
+      {"confidence-weighed rival odds by band pair at the limit are too much", {{"AAAA", 0.45, at_limit[6]}}, ""},
       {"a band pair lost to the channel", {{"AAAA", 0.36, top_band_lost}, {"AAAA", 0.38, doubtful}}, ""},
       {"doubtful votes with rows that rule the rival out", {{"AAAA", 0.45, votes_outweighed}}, "AAAA"},
       {"a doubtful winner is not passed over for the next best", {{"AAAA", 0.45, doubtful}, {"BBBB", 0.35, {}}}, ""},
@@ -208,7 +210,7 @@ TEST_F(ResultSelection, TheWinnerMustBeInLittleDoubt) {
     const RowDoubt& d = e.doubt;
     EXPECT_EQ(d.row_rival_odds + d.rival_odds + d.expected_errors + d.vote_rival_odds +
                   d.likeliest_rival.odds + d.likeliest_rival.hex[0] + d.agreement + d.band_row_rival_odds +
-                  d.band_expected_errors,
+                  d.band_expected_errors + d.band_rival_odds,
               0);
   }
 
