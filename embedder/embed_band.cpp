@@ -158,7 +158,8 @@ RankedExtrema rank_extrema(Real* score, uint32_t u, int want_maximum) {
   // Interior extrema; a plateau counts on its right end. A minimum at 0 gets
   // the marker -0, which does not count as negative.
   std::vector<Real> marker = table<Real>(last + 1, Real(0));
-  std::vector<uint32_t> maxima, minima;
+  std::vector<uint32_t>& maxima = want_maximum ? ranked.wanted : ranked.other;
+  std::vector<uint32_t>& minima = want_maximum ? ranked.other : ranked.wanted;
   maxima.reserve(u);
   minima.reserve(u);
   for (uint32_t i = 1; i < last; ++i) {
@@ -170,8 +171,6 @@ RankedExtrema rank_extrema(Real* score, uint32_t u, int want_maximum) {
       marker[i] = score[i];
     }
   }
-  ranked.wanted = want_maximum ? maxima : minima;
-  ranked.other = want_maximum ? minima : maxima;
   const std::vector<uint32_t>& at = ranked.wanted;
   if (at.empty()) return ranked;
 
