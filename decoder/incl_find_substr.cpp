@@ -179,11 +179,11 @@ void count_matches(const int32_t* row, uint16_t* matches) {
 // Received entries fall into kReliabilityClasses classes of equal size by
 // confidence (one class by the votes alone or without confidences), each with
 // its own rate e of entries that disagree with the row (by band pair, the
-// entries of each band pair have classes and rates of their own). With those rates, the
-// odds that the row's value at a position is wrong are the product over the
-// received entries there of e / (1 - e) for one that agrees and its inverse
-// for one that disagrees (so with one class, (e / (1 - e))^m for a lead of m
-// votes). Weighed by rows, each received row's own rate (steadied by
+// entries of each band pair have classes and rates of their own). With those
+// rates, the odds that the row's value at a position is wrong are the product
+// over the received entries there of e / (1 - e) for one that agrees and its
+// inverse for one that disagrees (so with one class, (e / (1 - e))^m for a
+// lead of m votes). Weighed by rows, each received row's own rate (steadied by
 // kRowRatePrior entries at the average rate) scales the odds of its entries
 // further: a copy read from a pause or a damaged stretch counts for little.
 constexpr uint32_t kReliabilityClasses = 8;

@@ -98,7 +98,7 @@ struct RowDoubt {
   double band_row_rival_odds;  // as row_rival_odds, with rates of their own for each data band pair,
                                // also over the rows four positions away within one band pair
   double band_expected_errors; // as expected_errors, with rates of their own for each data band pair
-  double band_rival_odds;      // as rival_odds, so, and also over the rows four positions away in one band pair
+  double band_rival_odds;      // as rival_odds, likewise (own rates and rows four positions away)
 };
 
 struct Candidate {
