@@ -601,25 +601,31 @@ double expected_errors(const std::vector<double>& odds) {
 // Positions weighed in the search for rival words: those whose odds of a
 // wrong value reach kRivalOddsFloor, the likeliest first, at most
 // kRivalPairPositions of them in pairs and kRivalTriplePositions in triples;
-// and, when asked, the kRivalQuadruplePositions likeliest of each band pair
-// in fours.
+// in fours, the kRivalQuadruplePositions likeliest of each band pair or of
+// the whole word.
 constexpr double kRivalOddsFloor = 1e-4;
 constexpr uint32_t kRivalPairPositions = 48;
 constexpr uint32_t kRivalTriplePositions = 16;
 constexpr uint32_t kRivalQuadruplePositions = 12;
 
+// The rows that a search for rival words weighs: those one, two or three
+// positions away; with kNearAndBandPairFours also those four positions away
+// within one band pair (the words of two payloads may differ in just four
+// bits of one band, and a band that the channel damaged, the top one above a
+// telephone line's or in quiet music under noise, turns one into the other in
+// every copy); with kFours only those four positions away anywhere in the
+// word (a short word read badly in two band pairs has half its positions in
+// doubt).
+enum class Reach { kNear, kNearAndBandPairFours, kFours };
+
 // The words of two payloads may lie as little as two channel bits apart, so
 // the checks alone cannot tell a row from its neighbour when a few of its
-// positions are in doubt. Sums, over the rows one, two or three positions
-// away that pass every check as another payload, the odds that the received
-// rows come from that row rather than from this one, and notes the likeliest
-// of them. Stops once the sum reaches stop_at. With band_quadruples, also
-// the rows four positions away within one band pair: the words of two
-// payloads may differ in just four bits of one band, and a band that the
-// channel damaged (the top one, above a telephone line's or in quiet music
-// under noise) turns one into the other in every copy.
+// positions are in doubt. Sums, over the rows within reach that pass every
+// check as another payload, the odds that the received rows come from that
+// row rather than from this one, and notes the likeliest of them. Stops once
+// the sum reaches stop_at.
 double rival_odds(const int32_t* row, const std::vector<double>& odds, int odd_word, const IntVector* key,
-                  const char* text, double stop_at, LikeliestRival* likeliest, bool band_quadruples = false) {
+                  const char* text, double stop_at, LikeliestRival* likeliest, Reach reach = Reach::kNear) {
   std::vector<uint32_t> doubtful;
   for (uint32_t p = 0; p < kept_bits; p++)
     if (odds[p] >= kRivalOddsFloor && (row[p] == 0 || row[p] == 1)) doubtful.push_back(p);
@@ -649,7 +655,7 @@ double rival_odds(const int32_t* row, const std::vector<double>& odds, int odd_w
   const uint32_t n = static_cast<uint32_t>(doubtful.size());
   const uint32_t pairs = std::min(n, kRivalPairPositions), triples = std::min(n, kRivalTriplePositions);
   uint32_t at[3];
-  for (at[0] = 0; at[0] < n && sum < stop_at; at[0]++) {
+  for (at[0] = 0; reach != Reach::kFours && at[0] < n && sum < stop_at; at[0]++) {
     uint32_t p[3] = {doubtful[at[0]], 0, 0};
     weigh(p, 1);
     for (at[1] = at[0] + 1; at[0] < pairs && at[1] < pairs && sum < stop_at; at[1]++) {
@@ -661,17 +667,19 @@ double rival_odds(const int32_t* row, const std::vector<double>& odds, int odd_w
       }
     }
   }
-  for (uint32_t g = 0; band_quadruples && g < kBandPairGroups; g++) {
-    std::vector<uint32_t> band;
+  // Fours among the likeliest positions of each band pair, or of the word.
+  const uint32_t groups = reach == Reach::kNearAndBandPairFours ? kBandPairGroups : reach == Reach::kFours ? 1 : 0;
+  for (uint32_t g = 0; g < groups; g++) {
+    std::vector<uint32_t> among;
     for (uint32_t p : doubtful)
-      if (p % kBandPairGroups == g && band.size() < kRivalQuadruplePositions) band.push_back(p);
-    const uint32_t m = static_cast<uint32_t>(band.size());
+      if ((groups == 1 || p % kBandPairGroups == g) && among.size() < kRivalQuadruplePositions) among.push_back(p);
+    const uint32_t m = static_cast<uint32_t>(among.size());
     uint32_t q[4];
     for (q[0] = 0; q[0] < m; q[0]++)
       for (q[1] = q[0] + 1; q[1] < m; q[1]++)
         for (q[2] = q[1] + 1; q[2] < m; q[2]++)
           for (q[3] = q[2] + 1; q[3] < m && sum < stop_at; q[3]++) {
-            const uint32_t p[4] = {band[q[0]], band[q[1]], band[q[2]], band[q[3]]};
+            const uint32_t p[4] = {among[q[0]], among[q[1]], among[q[2]], among[q[3]]};
             weigh(p, 4);
           }
   }
@@ -703,13 +711,16 @@ int candidate_validate(CandidateTable* table, const int32_t* row, int odd_word) 
   wrong_value_odds(row, odds, Weighing::kConfidences);
   d.rival_odds = rival_odds(row, odds, odd_word, key.get(), text, kRivalOddsCounted, &d.likeliest_rival);
   d.expected_errors = expected_errors(odds);
+  d.four_bit_rival_odds = rival_odds(row, odds, odd_word, key.get(), text, kRivalOddsCounted, &unused, Reach::kFours);
   wrong_value_odds(row, odds, Weighing::kRows);
   d.row_rival_odds = rival_odds(row, odds, odd_word, key.get(), text, kRivalOddsCounted, &unused);
   wrong_value_odds(row, odds, Weighing::kConfidences, Rates::kByBandPair);
-  d.band_rival_odds = rival_odds(row, odds, odd_word, key.get(), text, kRivalOddsCounted, &unused, true);
+  d.band_rival_odds = rival_odds(row, odds, odd_word, key.get(), text, kRivalOddsCounted, &unused,
+                                 Reach::kNearAndBandPairFours);
   d.band_expected_errors = expected_errors(odds);
   wrong_value_odds(row, odds, Weighing::kRows, Rates::kByBandPair);
-  d.band_row_rival_odds = rival_odds(row, odds, odd_word, key.get(), text, kRivalOddsCounted, &unused, true);
+  d.band_row_rival_odds = rival_odds(row, odds, odd_word, key.get(), text, kRivalOddsCounted, &unused,
+                                     Reach::kNearAndBandPairFours);
   d.agreement = score;
   std::memset(e.hex, 0, sizeof e.hex);
   std::memcpy(e.hex, text, std::strlen(text));
@@ -722,7 +733,8 @@ bool candidate_sure(const Candidate& e) {
   return d.row_rival_odds < kMaxRowRivalOdds && d.rival_odds < kMaxRivalOdds && d.expected_errors < kMaxExpectedErrors &&
          d.vote_rival_odds * d.row_rival_odds < kMaxVotesTimesRowsRivalOdds &&
          d.band_row_rival_odds < kMaxBandRowRivalOdds && d.band_rival_odds < kMaxBandRivalOdds &&
-         d.band_expected_errors < kMaxBandExpectedErrors;
+         d.band_expected_errors < kMaxBandExpectedErrors &&
+         d.four_bit_rival_odds < kMaxFourBitRivalOdds;
 }
 
 namespace {

@@ -40,8 +40,13 @@ constexpr uint32_t kCandidateHexSize = 2 * 120 + 2;
 // kMaxBandRivalOdds, and fewer than kMaxBandExpectedErrors positions expected
 // wrong (a telephone band removes the top band pair, and noise drowns it in
 // quiet music: the shared rates took that damage for sure, and the nearest
-// other word lay four bits away in that pair). Each weighing alone let wrong
-// payloads through in trials; together none.
+// other word lay four bits away in that pair). The rivals four positions
+// away anywhere in the word, weighed with the confidences, must stay under
+// kMaxFourBitRivalOdds (a one-byte word read badly in two band pairs had the
+// embedded word four bits away, likelier than the row; the limit is ten times
+// the nearer rivals' one, since a right row read thinly had four-bit rivals
+// at 2e-4). Each weighing alone let wrong payloads through in trials;
+// together none.
 // A text is in too much doubt to be a result unless one of its entries is
 // sure, and unless no other text of the table is close to it: named as the
 // likeliest rival of one of its entries, weighed with the confidences, with
@@ -58,6 +63,7 @@ constexpr double kMaxVotesTimesRowsRivalOdds = 6e-5 * 6e-5;
 constexpr double kMaxBandRowRivalOdds = 3e-3;
 constexpr double kMaxBandRivalOdds = 0.1;
 constexpr double kMaxBandExpectedErrors = 3.0;
+constexpr double kMaxFourBitRivalOdds = 1e-3;
 constexpr double kRivalOddsCounted = 1.0;
 constexpr double kCloseRivalOdds = 0.01;
 constexpr double kCloseRivalAgreementSpan = 0.02;
@@ -99,6 +105,7 @@ struct RowDoubt {
                                // also over the rows four positions away within one band pair
   double band_expected_errors; // as expected_errors, with rates of their own for each data band pair
   double band_rival_odds;      // as rival_odds, likewise (own rates and rows four positions away)
+  double four_bit_rival_odds;  // as rival_odds, over the rows four positions away anywhere in the word only
 };
 
 struct Candidate {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -531,42 +532,59 @@ TEST_F(PayloadSearch, ARowIsAResultOnlyWhenNoNearbyWordExplainsTheRowsAsWell) {
   EXPECT_EQ(emptied.row_rival_odds + emptied.expected_errors + emptied.likeliest_rival.odds, 0);
 }
 
-TEST_F(PayloadSearch, AWordFourBitsAwayInOneBandPairIsARival) {
-  // Two payloads whose words differ only in four bits of one band pair (seen
-  // on real music after a telephone band). With that band pair damaged, 5 : 4
-  // votes at the four bits leave the other word fairly likely, though no word
-  // one to three changes away passes the checks and the band pairs together
-  // read well.
-  const std::string right = "70F58904", other = "70F21704";
-  const Ints bits = payload_channel_bits(right), other_bits = payload_channel_bits(other);
-  const std::vector<uint32_t> differ = differing_positions(bits, other_bits);
-  ASSERT_EQ(differ.size(), 4u);
-  const uint32_t band = differ[0] % 3, w = static_cast<uint32_t>(bits.size());
-  for (uint32_t j : differ) ASSERT_EQ(j % 3, band);
-  payload_bytes = 4;
-  for (bool damaged : {false, true}) {
-    SCOPED_TRACE(damaged ? "band pair damaged" : "as sent");
-    Ints stream = clean_copies(right, 0, 9);
-    for (uint32_t r = 0; r < 9; r++)
-      for (uint32_t j = 0; j < w; j++)
-        if ((j + 3 * r) % 8 < 3 && j % 3 != band) stream[r * w + j] = 8;  // keeps the score below the stop score
-    // Four copies of nine carry the other word at each of the four bits, and
-    // two copies a wrong bit at each other bit of the band pair, so that every
-    // copy reads about as well as the rest.
-    for (uint32_t j = band, m = 0; damaged && j < w; j += 3, m++) {
-      const bool differs = j == differ[0] || j == differ[1] || j == differ[2] || j == differ[3];
+TEST_F(PayloadSearch, AWordFourBitsAwayIsARival) {
+  // Two payloads whose words differ in four bits. With the band pairs that
+  // hold them damaged, close votes at the four bits leave the other word
+  // fairly likely, though no word one to three changes away passes the checks
+  // and the band pairs together read well.
+  struct Case {
+    const char* what;
+    std::string right, other;
+    int other_copies[4];  // copies (of 9) that carry the other word at each of the four bits
+  } cases[] = {
+      // seen on real music after a telephone band
+      {"four bits of one band pair", "70F58904", "70F21704", {4, 4, 4, 4}},
+      // seen on real music under noise: half the short word in doubt, and
+      // the row that passes the checks may be either word
+      {"four bits of two band pairs in a one-byte word", "52", "5C", {5, 4, 5, 4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Ints bits = payload_channel_bits(c.right), other_bits = payload_channel_bits(c.other);
+    const std::vector<uint32_t> differ = differing_positions(bits, other_bits);
+    ASSERT_EQ(differ.size(), 4u);
+    const uint32_t w = static_cast<uint32_t>(bits.size()), bytes = static_cast<uint32_t>(c.right.size() / 2);
+    auto damaged_band = [&](uint32_t j) {
+      return std::any_of(differ.begin(), differ.end(), [&](uint32_t d) { return d % 3 == j % 3; });
+    };
+    payload_bytes = static_cast<int>(bytes);
+    for (bool damaged : {false, true}) {
+      SCOPED_TRACE(damaged ? "band pairs damaged" : "as sent");
+      Ints stream = clean_copies(c.right, 0, 9);
       for (uint32_t r = 0; r < 9; r++)
-        if (differs ? (r + 2 * m) % 9 < 4 : (r + 2 * m) % 9 < 2) stream[r * w + j] = 1 - bits[j];
+        for (uint32_t j = 0; j < w; j++)
+          if ((j + 3 * r) % 8 < 3 && !damaged_band(j)) stream[r * w + j] = 8;  // keeps the score below the stop score
+      // Some copies carry the other word at each of the four bits, and two
+      // copies a wrong bit at each other bit of the damaged band pairs, so
+      // that every copy reads about as well as the rest.
+      for (uint32_t j = 0; damaged && j < w; j++) {
+        if (!damaged_band(j)) continue;
+        const std::ptrdiff_t k = std::find(differ.begin(), differ.end(), j) - differ.begin();
+        const int wrong = k < 4 ? c.other_copies[k] : 2;
+        for (uint32_t r = 0; r < 9; r++)
+          if (static_cast<int>((r + 2 * (j / 3)) % 9) < wrong) stream[r * w + j] = 1 - bits[j];
+      }
+      search(stream, bytes);
+      ASSERT_GT(table.count, 0u);
+      EXPECT_TRUE(table.entries[0].hex == c.right || (damaged && table.entries[0].hex == c.other));
+      const RowDoubt& d = table.entries[0].doubt;
+      EXPECT_EQ(candidate_text_in_doubt(&table, 0), damaged)
+          << table.entries[0].hex << ": rows odds " << d.row_rival_odds << ", confidences " << d.rival_odds
+          << ", four bits away " << d.four_bit_rival_odds << ", band pairs' " << d.band_row_rival_odds
+          << ", expected errors " << d.expected_errors << ", band pairs' " << d.band_expected_errors;
+      EXPECT_EQ(select_result(&table) ? std::string(result_hex) : "", damaged ? "" : c.right);
+      list_and_empty_candidates(&table);
     }
-    search(stream, 4);
-    ASSERT_GT(table.count, 0u);
-    EXPECT_EQ(table.entries[0].hex, right);
-    const RowDoubt& d = table.entries[0].doubt;
-    EXPECT_EQ(candidate_text_in_doubt(&table, 0), damaged)
-        << "rows odds " << d.row_rival_odds << ", band pairs' " << d.band_row_rival_odds << ", expected errors "
-        << d.expected_errors << ", band pairs' " << d.band_expected_errors;
-    EXPECT_EQ(select_result(&table) ? std::string(result_hex) : "", damaged ? "" : right);
-    list_and_empty_candidates(&table);
   }
 }
 

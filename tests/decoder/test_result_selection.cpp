@@ -110,8 +110,9 @@ TEST_F(ResultSelection, TheWinnerMustBeInLittleDoubt) {
   // its limit (in doubt); and the likeliest rival each entry names with its odds.
   const double votes = 0.01, rows = kMaxVotesTimesRowsRivalOdds / votes / 2;
   const RowDoubt sure{rows, kMaxRivalOdds / 2, kMaxExpectedErrors / 2, votes, {}, 0,
-                      kMaxBandRowRivalOdds / 2, kMaxBandExpectedErrors / 2, kMaxBandRivalOdds / 2};
-  RowDoubt at_limit[7] = {sure, sure, sure, sure, sure, sure, sure};
+                      kMaxBandRowRivalOdds / 2, kMaxBandExpectedErrors / 2, kMaxBandRivalOdds / 2,
+                      kMaxFourBitRivalOdds / 2};
+  RowDoubt at_limit[8] = {sure, sure, sure, sure, sure, sure, sure, sure};
   at_limit[0].row_rival_odds = kMaxRowRivalOdds;
   at_limit[1].rival_odds = kMaxRivalOdds;
   at_limit[2].expected_errors = kMaxExpectedErrors;
@@ -119,10 +120,14 @@ TEST_F(ResultSelection, TheWinnerMustBeInLittleDoubt) {
   at_limit[4].band_row_rival_odds = kMaxBandRowRivalOdds;
   at_limit[5].band_expected_errors = kMaxBandExpectedErrors;
   at_limit[6].band_rival_odds = kMaxBandRivalOdds;
+  at_limit[7].four_bit_rival_odds = kMaxFourBitRivalOdds;
   // Measured on real music after a telephone band, a wrong row four positions
   // from the embedded one, all in the top band pair: by the shared rates sure,
   // by the band pairs' own rates nearly four positions expected wrong.
-  const RowDoubt top_band_lost{7.1e-7, 1.0e-6, 2.28, 2.2e-4, {}, 0.36, 2.8e-3, 3.92, 0.026};
+  const RowDoubt top_band_lost{7.1e-7, 1.0e-6, 2.28, 2.2e-4, {}, 0.36, 2.8e-3, 3.92, 0.026, 0};
+  // Measured on real music under noise, a wrong one-byte row: sure by every
+  // nearer rival, but the embedded word four bits away is likelier.
+  const RowDoubt short_word_lost{2.8e-6, 1.9e-5, 2.46, 1.5e-5, {}, 0.32, 1.4e-6, 1.43, 1.5e-5, 1.03};
   // Votes that favour a rival are outweighed by rows that rule it out.
   RowDoubt votes_outweighed = sure;
   votes_outweighed.vote_rival_odds = 0.5;
@@ -157,7 +162,9 @@ TEST_F(ResultSelection, TheWinnerMustBeInLittleDoubt) {
       {"rows odds by band pair at the limit are too much", {{"AAAA", 0.45, at_limit[4]}}, ""},
       {"expected errors by band pair at the limit are too much", {{"AAAA", 0.45, at_limit[5]}}, ""},
       {"confidence-weighed rival odds by band pair at the limit are too much", {{"AAAA", 0.45, at_limit[6]}}, ""},
+      {"four-bit rival odds at the limit are too much", {{"AAAA", 0.45, at_limit[7]}}, ""},
       {"a band pair lost to the channel", {{"AAAA", 0.36, top_band_lost}, {"AAAA", 0.38, doubtful}}, ""},
+      {"a short word's likelier rival four bits away", {{"AAAA", 0.32, short_word_lost}}, ""},
       {"doubtful votes with rows that rule the rival out", {{"AAAA", 0.45, votes_outweighed}}, "AAAA"},
       {"a doubtful winner is not passed over for the next best", {{"AAAA", 0.45, doubtful}, {"BBBB", 0.35, {}}}, ""},
       {"one sure entry vouches for its text", {{"AAAA", 0.45, doubtful}, {"AAAA", 0.40, sure}}, "AAAA"},
@@ -210,7 +217,7 @@ TEST_F(ResultSelection, TheWinnerMustBeInLittleDoubt) {
     const RowDoubt& d = e.doubt;
     EXPECT_EQ(d.row_rival_odds + d.rival_odds + d.expected_errors + d.vote_rival_odds +
                   d.likeliest_rival.odds + d.likeliest_rival.hex[0] + d.agreement + d.band_row_rival_odds +
-                  d.band_expected_errors + d.band_rival_odds,
+                  d.band_expected_errors + d.band_rival_odds + d.four_bit_rival_odds,
               0);
   }
 
