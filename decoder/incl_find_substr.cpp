@@ -760,6 +760,9 @@ bool candidate_text_in_doubt(const CandidateTable* table, uint32_t i) {
       sure = sure || candidate_sure(e);
       continue;
     }
+    // Another text that the weighing calls sure as well: both cannot be
+    // right, so the weighing has failed on this audio for one of them.
+    if (candidate_sure(e)) return true;
     // Another text: a rival that the received copies keep pointing to. Damage
     // that repeats in every copy (a codec, a room) makes one rival win in one
     // sync candidate and lose in the next, so each entry counts.

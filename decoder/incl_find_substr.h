@@ -48,7 +48,10 @@ constexpr uint32_t kCandidateHexSize = 2 * 120 + 2;
 // at 2e-4). Each weighing alone let wrong payloads through in trials;
 // together none.
 // A text is in too much doubt to be a result unless one of its entries is
-// sure, and unless no other text of the table is close to it: named as the
+// sure, unless no entry of another text of the table is sure as well (two
+// texts called sure show that the weighing failed on the audio: under quiet
+// music's drowned top band pair the embedded word and one four bits from it
+// both passed every limit), and unless no other text is close to it: named as the
 // likeliest rival of one of its entries, weighed with the confidences, with
 // odds of at least kCloseRivalOdds (measured odds of that size proved ten
 // times too sure and more). Only entries that read the audio about as well as

@@ -88,6 +88,7 @@ TEST_F(ResultSelection, TakesSureOrClearWinners) {
     SCOPED_TRACE(c.what);
     settings.min_score[2] = 0.30;
     settings.stop_score[2] = 0.50;
+    settings.allow_not_reliable = 1;  // the scores alone: the doubt is weighed below
     fill(c.entries);
     result_percent = 0;
     EXPECT_EQ(select(), c.result);
@@ -174,7 +175,10 @@ TEST_F(ResultSelection, TheWinnerMustBeInLittleDoubt) {
       {"above the stop score too", {{"AAAA", 0.52, doubtful}}, ""},
       {"a doubtful sure entry leaves the choice to the merged texts",
        {{"AAAA", 0.52, doubtful}, {"BBBB", 0.50, sure}, {"BBBB", 0.49, sure}}, "BBBB"},
-      {"a sure entry in little doubt", {{"AAAA", 0.53, sure}, {"BBBB", 0.52, {}}}, "AAAA"},
+      {"a sure entry in little doubt", {{"AAAA", 0.53, sure}, {"BBBB", 0.52, doubtful}}, "AAAA"},
+      // Two texts called sure: the weighing failed for one of them.
+      {"another text with a sure entry", {{"AAAA", 0.45, sure}, {"BBBB", 0.35, sure}}, ""},
+      {"also above the stop score", {{"AAAA", 0.53, sure}, {"BBBB", 0.30, sure}}, ""},
       // The received copies keep pointing at a rival that was validated too:
       // the row is rightly in doubt, though another entry of it looks sure.
       {"an entry of the text names a validated text as a close rival",
@@ -262,6 +266,7 @@ TEST_F(ResultSelection, ThresholdsFollowPayloadSizeAndMode) {
     settings_reset();
     for (const char* option : c.options) ASSERT_EQ(settings_parse_option(option, kSwitchSetDecoder), 1);
     payload_bytes = c.bytes;
+    settings.allow_not_reliable = 1;  // the thresholds alone, as the options set them: the doubt is weighed below
     SCOPED_TRACE(testing::Message() << c.bytes << " bytes, " << c.options.size() << " options");
     fill({{"AAAA", c.minimum + 0.002}});
     EXPECT_EQ(select(), "AAAA");
@@ -274,6 +279,7 @@ TEST_F(ResultSelection, ThresholdsFollowPayloadSizeAndMode) {
   }
   // From 50 bytes on the normal rows hold 0: any positive score is taken at once.
   settings_reset();
+  settings.allow_not_reliable = 1;
   payload_bytes = 50;
   fill({{"AAAA", 0.011}, {"BBBB", 0.010}});
   EXPECT_EQ(select(), "AAAA");
