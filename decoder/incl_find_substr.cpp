@@ -707,7 +707,8 @@ int candidate_validate(CandidateTable* table, const int32_t* row, int odd_word) 
   d = RowDoubt{};
   LikeliestRival unused{};  // the votes' and the rows' likeliest rivals are not kept
   wrong_value_odds(row, odds, Weighing::kVotes);
-  d.vote_rival_odds = rival_odds(row, odds, odd_word, key.get(), text, kRivalOddsCounted, &unused);
+  d.four_bit_vote_rival_odds =
+      rival_odds(row, odds, odd_word, key.get(), text, kRivalOddsCounted, &unused, Reach::kFours);
   wrong_value_odds(row, odds, Weighing::kConfidences);
   d.rival_odds = rival_odds(row, odds, odd_word, key.get(), text, kRivalOddsCounted, &d.likeliest_rival);
   d.expected_errors = expected_errors(odds);
@@ -731,10 +732,9 @@ int candidate_validate(CandidateTable* table, const int32_t* row, int odd_word) 
 bool candidate_sure(const Candidate& e) {
   const RowDoubt& d = e.doubt;
   return d.row_rival_odds < kMaxRowRivalOdds && d.rival_odds < kMaxRivalOdds && d.expected_errors < kMaxExpectedErrors &&
-         d.vote_rival_odds * d.row_rival_odds < kMaxVotesTimesRowsRivalOdds &&
          d.band_row_rival_odds < kMaxBandRowRivalOdds && d.band_rival_odds < kMaxBandRivalOdds &&
-         d.band_expected_errors < kMaxBandExpectedErrors &&
-         d.four_bit_rival_odds < kMaxFourBitRivalOdds;
+         d.band_expected_errors < kMaxBandExpectedErrors && d.four_bit_rival_odds < kMaxFourBitRivalOdds &&
+         d.four_bit_vote_rival_odds < kMaxFourBitVoteRivalOdds;
 }
 
 namespace {

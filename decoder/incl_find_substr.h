@@ -26,14 +26,11 @@ constexpr uint32_t kMaxPoolRows = 512;
 constexpr uint32_t kMaxCandidates = 16;
 // 2 x 120 digits, one spare and the terminator (as wide as the decoder's result).
 constexpr uint32_t kCandidateHexSize = 2 * 120 + 2;
-// An entry is sure when three weighings of its rivals' odds agree that they
+// An entry is sure when the weighings of its rivals' odds agree that they
 // are small: with the received entries' confidences and how well each whole
-// received row agrees (under kMaxRowRivalOdds), with the confidences alone
+// received row agrees (under kMaxRowRivalOdds), and with the confidences alone
 // (under kMaxRivalOdds, with fewer than kMaxExpectedErrors positions expected
-// wrong: rivals further away are not weighed), and by the votes alone, whose
-// odds times those by the rows must stay under kMaxVotesTimesRowsRivalOdds
-// (the two as equal witnesses: reverberation once made a wrong row that the
-// confidences took for sure and only the votes doubted). The rows and the
+// wrong: rivals further away are not weighed). The rows and the
 // confidences are weighed again with rates of their own for each data band
 // pair, with rivals four positions away within one band pair counted too:
 // rows odds under kMaxBandRowRivalOdds, confidences odds under
@@ -45,7 +42,11 @@ constexpr uint32_t kCandidateHexSize = 2 * 120 + 2;
 // kMaxFourBitRivalOdds (a one-byte word read badly in two band pairs had the
 // embedded word four bits away, likelier than the row; the limit is ten times
 // the nearer rivals' one, since a right row read thinly had four-bit rivals
-// at 2e-4). Each weighing alone let wrong payloads through in trials;
+// at 2e-4); weighed by the votes alone, under kMaxFourBitVoteRivalOdds (a
+// second witness for them, as the nearer rivals have several: in a nearly
+// drowned top band pair the confidence classes trusted the entries that read
+// the wrong value, and only the votes left the embedded word four bits away
+// likely). Each weighing alone let wrong payloads through in trials;
 // together none.
 // A text is in too much doubt to be a result unless one of its entries is
 // sure, unless no entry of another text of the table is sure as well (two
@@ -62,11 +63,11 @@ constexpr uint32_t kCandidateHexSize = 2 * 120 + 2;
 constexpr double kMaxRowRivalOdds = 1e-4;
 constexpr double kMaxRivalOdds = 1e-4;
 constexpr double kMaxExpectedErrors = 2.5;
-constexpr double kMaxVotesTimesRowsRivalOdds = 6e-5 * 6e-5;
 constexpr double kMaxBandRowRivalOdds = 3e-3;
 constexpr double kMaxBandRivalOdds = 0.1;
 constexpr double kMaxBandExpectedErrors = 3.0;
 constexpr double kMaxFourBitRivalOdds = 1e-3;
+constexpr double kMaxFourBitVoteRivalOdds = 0.01;
 constexpr double kRivalOddsCounted = 1.0;
 constexpr double kCloseRivalOdds = 0.01;
 constexpr double kCloseRivalAgreementSpan = 0.02;
@@ -101,7 +102,6 @@ struct RowDoubt {
   double row_rival_odds;       // weighed with the confidences and each received row's agreement
   double rival_odds;           // weighed with the confidences
   double expected_errors;      // positions expected wrong, weighed so too
-  double vote_rival_odds;      // by the votes alone
   LikeliestRival likeliest_rival;  // weighed with the confidences
   double agreement;            // the row's agreement with the received rows: how well they were read
   double band_row_rival_odds;  // as row_rival_odds, with rates of their own for each data band pair,
@@ -109,6 +109,7 @@ struct RowDoubt {
   double band_expected_errors; // as expected_errors, with rates of their own for each data band pair
   double band_rival_odds;      // as rival_odds, likewise (own rates and rows four positions away)
   double four_bit_rival_odds;  // as rival_odds, over the rows four positions away anywhere in the word only
+  double four_bit_vote_rival_odds;  // so too, by the votes alone
 };
 
 struct Candidate {

@@ -467,7 +467,7 @@ TEST_F(PayloadSearch, ARowIsAResultOnlyWhenNoNearbyWordExplainsTheRowsAsWell) {
       EXPECT_TRUE(e.hex == right || e.hex == other) << e.hex;
       EXPECT_EQ(candidate_text_in_doubt(&table, i), c.in_doubt)
           << e.hex << ": rival odds " << e.doubt.row_rival_odds << " / " << e.doubt.rival_odds << " / "
-          << e.doubt.vote_rival_odds << ", expected errors " << e.doubt.expected_errors << ", likeliest rival "
+          << e.doubt.four_bit_vote_rival_odds << ", expected errors " << e.doubt.expected_errors << ", likeliest rival "
           << e.doubt.likeliest_rival.hex << " at " << e.doubt.likeliest_rival.odds;
       EXPECT_GT(e.score, settings.min_score[4]);
       EXPECT_LT(e.score, settings.stop_score[4]);
@@ -494,7 +494,7 @@ TEST_F(PayloadSearch, ARowIsAResultOnlyWhenNoNearbyWordExplainsTheRowsAsWell) {
   search(clean_copies(right, 0, 3), 4);
   ASSERT_EQ(texts(), std::vector<std::string>{right});
   const RowDoubt& clean = table.entries[0].doubt;
-  EXPECT_EQ(clean.row_rival_odds + clean.rival_odds + clean.vote_rival_odds, 0);
+  EXPECT_EQ(clean.row_rival_odds + clean.rival_odds + clean.four_bit_vote_rival_odds, 0);
   EXPECT_LT(clean.expected_errors, 1e-6);
   EXPECT_EQ(clean.likeliest_rival.hex[0], '\0');
   EXPECT_FALSE(candidate_text_in_doubt(&table, 0));
@@ -504,7 +504,6 @@ TEST_F(PayloadSearch, ARowIsAResultOnlyWhenNoNearbyWordExplainsTheRowsAsWell) {
     e.score = 0.4;
     e.symbols = int_vector_new(1);
     e.doubt.row_rival_odds = e.doubt.rival_odds = rival_odds;
-    e.doubt.vote_rival_odds = rival_odds / 100;
     e.doubt.expected_errors = expected_errors;
     std::snprintf(e.doubt.likeliest_rival.hex, sizeof e.doubt.likeliest_rival.hex, "%s", rival_odds > 0 ? "EE" : "");
     e.doubt.likeliest_rival.odds = rival_odds;

@@ -109,15 +109,14 @@ TEST_F(ResultSelection, TakesSureOrClearWinners) {
 TEST_F(ResultSelection, TheWinnerMustBeInLittleDoubt) {
   // Doubt levels: every figure at half its limit (sure), or one of them at
   // its limit (in doubt); and the likeliest rival each entry names with its odds.
-  const double votes = 0.01, rows = kMaxVotesTimesRowsRivalOdds / votes / 2;
-  const RowDoubt sure{rows, kMaxRivalOdds / 2, kMaxExpectedErrors / 2, votes, {}, 0,
+  const RowDoubt sure{kMaxRowRivalOdds / 2,     kMaxRivalOdds / 2,          kMaxExpectedErrors / 2, {}, 0,
                       kMaxBandRowRivalOdds / 2, kMaxBandExpectedErrors / 2, kMaxBandRivalOdds / 2,
-                      kMaxFourBitRivalOdds / 2};
+                      kMaxFourBitRivalOdds / 2, kMaxFourBitVoteRivalOdds / 2};
   RowDoubt at_limit[8] = {sure, sure, sure, sure, sure, sure, sure, sure};
   at_limit[0].row_rival_odds = kMaxRowRivalOdds;
   at_limit[1].rival_odds = kMaxRivalOdds;
   at_limit[2].expected_errors = kMaxExpectedErrors;
-  at_limit[3].vote_rival_odds = 4 * votes;  // rows and votes each fairly sure, but together too unsure
+  at_limit[3].four_bit_vote_rival_odds = kMaxFourBitVoteRivalOdds;
   at_limit[4].band_row_rival_odds = kMaxBandRowRivalOdds;
   at_limit[5].band_expected_errors = kMaxBandExpectedErrors;
   at_limit[6].band_rival_odds = kMaxBandRivalOdds;
@@ -125,14 +124,14 @@ TEST_F(ResultSelection, TheWinnerMustBeInLittleDoubt) {
   // Measured on real music after a telephone band, a wrong row four positions
   // from the embedded one, all in the top band pair: by the shared rates sure,
   // by the band pairs' own rates nearly four positions expected wrong.
-  const RowDoubt top_band_lost{7.1e-7, 1.0e-6, 2.28, 2.2e-4, {}, 0.36, 2.8e-3, 3.92, 0.026, 0};
+  const RowDoubt top_band_lost{7.1e-7, 1.0e-6, 2.28, {}, 0.36, 2.8e-3, 3.92, 0.026, 0, 0};
   // Measured on real music under noise, a wrong one-byte row: sure by every
   // nearer rival, but the embedded word four bits away is likelier.
-  const RowDoubt short_word_lost{2.8e-6, 1.9e-5, 2.46, 1.5e-5, {}, 0.32, 1.4e-6, 1.43, 1.5e-5, 1.03};
-  // Votes that favour a rival are outweighed by rows that rule it out.
-  RowDoubt votes_outweighed = sure;
-  votes_outweighed.vote_rival_odds = 0.5;
-  votes_outweighed.row_rival_odds = kMaxVotesTimesRowsRivalOdds / 0.5 / 2;
+  const RowDoubt short_word_lost{2.8e-6, 1.9e-5, 2.46, {}, 0.32, 1.4e-6, 1.43, 1.5e-5, 1.03, 0};
+  // Measured on quiet real music under noise, a wrong row four positions from
+  // the embedded one in a nearly drowned top band pair: sure by every
+  // weighing with the confidences, but the votes leave the embedded word likely.
+  const RowDoubt drowned_band_lost{2.7e-5, 1.2e-5, 0.41, {}, 0.435, 1.2e-5, 1.94, 4.6e-4, 8.9e-7, 0.0188};
   const RowDoubt& doubtful = at_limit[0];
   const double near = kCloseRivalOdds, far = kCloseRivalOdds / 2;
   // How well an entry's sync candidate reads the audio: the best, about as well, clearly worse.
@@ -159,14 +158,14 @@ TEST_F(ResultSelection, TheWinnerMustBeInLittleDoubt) {
       {"row-weighed rival odds at the limit are too much", {{"AAAA", 0.45, at_limit[0]}}, ""},
       {"confidence-weighed rival odds at the limit are too much", {{"AAAA", 0.45, at_limit[1]}}, ""},
       {"confidence-weighed expected errors at the limit are too much", {{"AAAA", 0.45, at_limit[2]}}, ""},
-      {"votes and rows that each pass but together are too unsure", {{"AAAA", 0.45, at_limit[3]}}, ""},
+      {"four-bit rival odds by the votes at the limit are too much", {{"AAAA", 0.45, at_limit[3]}}, ""},
       {"rows odds by band pair at the limit are too much", {{"AAAA", 0.45, at_limit[4]}}, ""},
       {"expected errors by band pair at the limit are too much", {{"AAAA", 0.45, at_limit[5]}}, ""},
       {"confidence-weighed rival odds by band pair at the limit are too much", {{"AAAA", 0.45, at_limit[6]}}, ""},
       {"four-bit rival odds at the limit are too much", {{"AAAA", 0.45, at_limit[7]}}, ""},
       {"a band pair lost to the channel", {{"AAAA", 0.36, top_band_lost}, {"AAAA", 0.38, doubtful}}, ""},
       {"a short word's likelier rival four bits away", {{"AAAA", 0.32, short_word_lost}}, ""},
-      {"doubtful votes with rows that rule the rival out", {{"AAAA", 0.45, votes_outweighed}}, "AAAA"},
+      {"a rival four bits away that only the votes leave likely", {{"AAAA", 0.44, drowned_band_lost}}, ""},
       {"a doubtful winner is not passed over for the next best", {{"AAAA", 0.45, doubtful}, {"BBBB", 0.35, {}}}, ""},
       {"one sure entry vouches for its text", {{"AAAA", 0.45, doubtful}, {"AAAA", 0.40, sure}}, "AAAA"},
       {"doubtful entries of one text do not add up to a sure one",
@@ -219,9 +218,9 @@ TEST_F(ResultSelection, TheWinnerMustBeInLittleDoubt) {
   list_and_empty_candidates(&table);
   for (const Candidate& e : table.entries) {
     const RowDoubt& d = e.doubt;
-    EXPECT_EQ(d.row_rival_odds + d.rival_odds + d.expected_errors + d.vote_rival_odds +
-                  d.likeliest_rival.odds + d.likeliest_rival.hex[0] + d.agreement + d.band_row_rival_odds +
-                  d.band_expected_errors + d.band_rival_odds + d.four_bit_rival_odds,
+    EXPECT_EQ(d.row_rival_odds + d.rival_odds + d.expected_errors + d.likeliest_rival.odds +
+                  d.likeliest_rival.hex[0] + d.agreement + d.band_row_rival_odds + d.band_expected_errors +
+                  d.band_rival_odds + d.four_bit_rival_odds + d.four_bit_vote_rival_odds,
               0);
   }
 
