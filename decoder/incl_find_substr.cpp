@@ -1,6 +1,7 @@
 #include "incl_find_substr.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -743,6 +744,34 @@ bool names_as_rival(const Candidate& e, const char* text) {
   return e.doubt.likeliest_rival.hex[0] && std::strcmp(e.doubt.likeliest_rival.hex, text) == 0;
 }
 
+// The farthest rivals that the weighing reaches, in channel bits.
+constexpr uint32_t kWeighedRivalBits = 4;
+
+// A validated row's symbols at the word's valid rotation (rows are cut from
+// the stream at any position); null when there is none.
+IntVector* word_at_valid_rotation(const IntVector* bits) {
+  if (!bits) return nullptr;
+  const HeldIntVector symbols(bits_to_symbols(bits));
+  const uint32_t n = symbols->count;
+  if (n < 5) return nullptr;
+  for (uint32_t r = 0; r < n; r += 2) {
+    HeldIntVector rotated(int_vector_rotate_left(symbols.get(), r));
+    if (codeword_verify(rotated.get())) return rotated.take();
+  }
+  return nullptr;
+}
+
+// True when the words of two validated rows differ in at most
+// kWeighedRivalBits channel bits.
+bool words_within_weighed_reach(const IntVector* a, const IntVector* b) {
+  const HeldIntVector x(word_at_valid_rotation(a)), y(word_at_valid_rotation(b));
+  if (!x.get() || !y.get() || x->count != y->count) return false;
+  uint32_t differ = 0;
+  for (uint32_t j = 0; j < x->count && differ <= kWeighedRivalBits; j++)
+    differ += static_cast<uint32_t>(std::bitset<3>(static_cast<uint32_t>(x->data[j] ^ y->data[j])).count());
+  return differ <= kWeighedRivalBits;
+}
+
 }  // namespace
 
 bool candidate_text_in_doubt(const CandidateTable* table, uint32_t i) {
@@ -773,6 +802,12 @@ bool candidate_text_in_doubt(const CandidateTable* table, uint32_t i) {
           !(own.doubt.agreement < best_agreement - kCloseRivalAgreementSpan))
         return true;
     }
+    // Another text within the weighing's reach, read at a sync candidate at
+    // least as well as this text's best: the audio supports both words, so
+    // neither can be called sure (under a drowned top band pair a wrong word
+    // had a sure entry, and a word four bits from it an entry read better).
+    if (!(e.doubt.agreement < best_agreement) && words_within_weighed_reach(e.symbols, table->entries[i].symbols))
+      return true;
   }
   return !sure;
 }

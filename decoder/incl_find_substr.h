@@ -52,7 +52,9 @@ constexpr uint32_t kCandidateHexSize = 2 * 120 + 2;
 // sure, unless no entry of another text of the table is sure as well (two
 // texts called sure show that the weighing failed on the audio: under quiet
 // music's drowned top band pair the embedded word and one four bits from it
-// both passed every limit), and unless no other text is close to it: named as the
+// both passed every limit), unless no other text whose word lies within the
+// weighing's reach (four bits) is read at a sync candidate at least as well as
+// the text's best entry, and unless no other text is close to it: named as the
 // likeliest rival of one of its entries, weighed with the confidences, with
 // odds of at least kCloseRivalOdds (measured odds of that size proved ten
 // times too sure and more). Only entries that read the audio about as well as

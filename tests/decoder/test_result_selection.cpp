@@ -11,6 +11,7 @@
 #include "capture_stdout.h"
 #include "dec_arguments.h"
 #include "incl_config.h"
+#include "payload_words.h"
 
 namespace {
 
@@ -132,6 +133,13 @@ TEST_F(ResultSelection, TheWinnerMustBeInLittleDoubt) {
   // the embedded one in a nearly drowned top band pair: sure by every
   // weighing with the confidences, but the votes leave the embedded word likely.
   const RowDoubt drowned_band_lost{2.7e-5, 1.2e-5, 0.41, {}, 0.435, 1.2e-5, 1.94, 4.6e-4, 8.9e-7, 0.0188};
+  // Measured on fresh material under noise, a wrong row whose top band pair
+  // was read two bits wrong: sure by every figure; another entry of it, read
+  // as well, in doubt; and a validated text four bits away read better, in
+  // doubt by every figure.
+  const RowDoubt wrong_sure{3.2e-7, 2.3e-6, 0.87, {}, 0.398, 2.2e-3, 0.96, 6.3e-3, 5.0e-9, 5.2e-7};
+  const RowDoubt wrong_as_well{6.3e-4, 4.7e-3, 0.66, {}, 0.398, 0.031, 1.19, 0.21, 3.2e-6, 2.0e-7};
+  const RowDoubt four_bits_off{1.93, 1.0, 2.82, {}, 0.402, 4.74, 3.10, 2.69, 0.19, 0.024};
   const RowDoubt& doubtful = at_limit[0];
   const double near = kCloseRivalOdds, far = kCloseRivalOdds / 2;
   // How well an entry's sync candidate reads the audio: the best, about as well, clearly worse.
@@ -194,6 +202,18 @@ TEST_F(ResultSelection, TheWinnerMustBeInLittleDoubt) {
        {{"AAAA", 0.45, sure}, {"AAAA", 0.40, doubtful, "CCCC", near}}, "AAAA"},
       {"another text that names the winner as its rival does not matter",
        {{"AAAA", 0.45, sure}, {"BBBB", 0.30, doubtful, "AAAA", 0.5}}, "AAAA"},
+      // A text within the weighing's reach (the words differ in four bits)
+      // that a sync candidate reads at least as well: the audio supports both.
+      {"a text four bits away read better",
+       {{"FA530AE6", 0.398, wrong_sure, "FA500AD6", 1.2e-6},
+        {"FA530AE6", 0.398, wrong_as_well, "F2530AEE", 4.1e-3},
+        {"F2500ADE", 0.402, four_bits_off, "FA500AD6", 0.67}},
+       ""},
+      {"but not when read worse",
+       {{"FA530AE6", 0.398, wrong_sure, "FA500AD6", 1.2e-6},
+        {"FA530AE6", 0.398, wrong_as_well, "F2530AEE", 4.1e-3},
+        {"F2500ADE", 0.39, read(four_bits_off, 0.39), "FA500AD6", 0.67}},
+       "FA530AE6"},
   };
   settings.min_score[2] = 0.30;
   settings.stop_score[2] = 0.50;
@@ -202,7 +222,7 @@ TEST_F(ResultSelection, TheWinnerMustBeInLittleDoubt) {
     for (const Entry& entry : entries) {
       Candidate& e = table.entries[table.count++];
       e.score = entry.score;
-      e.symbols = int_vector_new(3);
+      e.symbols = int_vector_of(payload_channel_bits(entry.hex));  // as validated, at the valid rotation
       e.doubt = entry.doubt;
       std::snprintf(e.doubt.likeliest_rival.hex, sizeof e.doubt.likeliest_rival.hex, "%s", entry.rival);
       e.doubt.likeliest_rival.odds = entry.rival_at;
