@@ -558,38 +558,47 @@ int candidate_quick_test(const int32_t* row) {
 
 namespace {
 
+// Hands take each rotation of a row's symbols that passes the code word's
+// check (rows are cut from the stream at any position, a word's rotations
+// step by two symbols) until take keeps one; whether it kept one.
+template <class Take>
+bool each_verified_rotation(const IntVector* symbols, Take take) {
+  for (uint32_t r = 0; r < symbols->count; r += 2) {
+    HeldIntVector rotated(int_vector_rotate_left(symbols, r));
+    if (codeword_verify(rotated.get()) && take(rotated)) return true;
+  }
+  return false;
+}
+
 // The payload text of a row that passes every check of the code word (and,
 // with odd_word 1, the pad rule) and has the payload's size; 0 otherwise.
 int row_payload_text(const int32_t* row, int odd_word, const IntVector* key, char* text, size_t size) {
   const HeldIntVector bits(int_vector_from_array(row, kept_bits));
   const HeldIntVector symbols(bits_to_symbols(bits.get()));
-  uint32_t n = symbols->count;
-  for (uint32_t r = 0; r < n; r += 2) {
-    const HeldIntVector rotated(int_vector_rotate_left(symbols.get(), r));
-    if (!codeword_verify(rotated.get())) continue;
+  const uint32_t n = symbols->count;
+  return each_verified_rotation(symbols.get(), [&](const HeldIntVector& rotated) {
     const HeldIntVector plain(int_vector_prefix(rotated.get(), n - 1));
     symbols_sub_key(plain.get(), key);
     HeldIntVector payload(int_vector_tail(plain.get(), n - 5));
     const HeldIntVector rebuilt(codeword_build(payload.get()));
     // The sum symbol is compared too: only a rotation that is itself a valid
     // word may give the payload, so no other rotation can speak for the row.
-    if (rebuilt->data[n - 1] != rotated->data[n - 1]) continue;
+    if (rebuilt->data[n - 1] != rotated->data[n - 1]) return false;
     const HeldIntVector rebuilt_plain(int_vector_prefix(rebuilt.get(), n - 1));
     symbols_sub_key(rebuilt_plain.get(), key);
-    if (!int_vector_equal(rebuilt_plain.get(), plain.get())) continue;
+    if (!int_vector_equal(rebuilt_plain.get(), plain.get())) return false;
     if (odd_word == 1) {
-      if (payload->count == 0 || payload->data[payload->count - 1] != 0) continue;
+      if (payload->count == 0 || payload->data[payload->count - 1] != 0) return false;
       payload.reset(int_vector_prefix(payload.get(), payload->count - 1));
     }
     char all[2 * kCandidateHexSize];  // ceil(3 * 321 / 4) digits at most
     symbols_to_hex(payload.get(), all);
     size_t length = std::strlen(all), start = 0;
     while (length - start > 2 * static_cast<size_t>(kept_payload_bytes) && all[start] == '0') start++;
-    if (length - start != 2 * static_cast<size_t>(kept_payload_bytes) || length - start >= size) continue;
+    if (length - start != 2 * static_cast<size_t>(kept_payload_bytes) || length - start >= size) return false;
     std::memcpy(text, all + start, length - start + 1);
-    return 1;
-  }
-  return 0;
+    return true;
+  }) ? 1 : 0;
 }
 
 // The number of positions expected to hold the wrong value.
@@ -752,13 +761,13 @@ constexpr uint32_t kWeighedRivalBits = 4;
 IntVector* word_at_valid_rotation(const IntVector* bits) {
   if (!bits) return nullptr;
   const HeldIntVector symbols(bits_to_symbols(bits));
-  const uint32_t n = symbols->count;
-  if (n < 5) return nullptr;
-  for (uint32_t r = 0; r < n; r += 2) {
-    HeldIntVector rotated(int_vector_rotate_left(symbols.get(), r));
-    if (codeword_verify(rotated.get())) return rotated.take();
-  }
-  return nullptr;
+  if (symbols->count < 5) return nullptr;
+  IntVector* word = nullptr;
+  each_verified_rotation(symbols.get(), [&](HeldIntVector& rotated) {
+    word = rotated.take();
+    return true;
+  });
+  return word;
 }
 
 // True when the words of two validated rows differ in at most
