@@ -294,6 +294,51 @@ void wrong_value_odds(const int32_t* row, std::vector<double>& odds, Weighing we
   }
 }
 
+// How far the rates fitted to the row under test can be trusted, per band
+// pair (at most 1). Fitted to that row, they lean towards it: where a band
+// pair reads at chance, its entries still agree at 0.6 to 0.7 with the
+// majority that they voted for, and the checks pick among the words that
+// differ there. How often two entries at one position agree does not depend
+// on the row: entries (bits) that hold the right value at a share q agree at
+// q^2 + (1 - q)^2. The trust is the log odds of q over those of the entries'
+// agreement with the row.
+std::vector<double> band_pair_trust(const int32_t* row) {
+  double pairs[kBandPairGroups] = {}, agreeing_pairs[kBandPairGroups] = {};
+  double entries[kBandPairGroups] = {}, disagreeing[kBandPairGroups] = {};
+  std::vector<uint32_t> count(kept_alphabet);
+  for (uint32_t p = 0; p < kept_bits; p++) {
+    const uint32_t g = p % kBandPairGroups;
+    std::fill(count.begin(), count.end(), 0u);
+    double here = 0;
+    for (uint32_t r = 0; r < row_table.count; r++) {
+      const int32_t v = row_table.rows[r][p];
+      if (!counted_entry(v)) continue;
+      count[static_cast<uint32_t>(v)]++;
+      here++;
+      disagreeing[g] += v != row[p];
+    }
+    entries[g] += here;
+    pairs[g] += here * (here - 1) / 2;
+    for (uint32_t c : count) agreeing_pairs[g] += c * (c - 1.0) / 2;
+  }
+  constexpr double kSurest = 0.999;  // keeps the log odds finite
+  std::vector<double> trust(kBandPairGroups, 1.0);
+  for (uint32_t g = 0; g < kBandPairGroups; g++) {
+    if (pairs[g] <= 0) continue;  // one entry per position: nothing to compare
+    const double a = agreeing_pairs[g] / pairs[g];
+    const double q = std::min(kSurest, 0.5 * (1 + std::sqrt(std::max(0.0, 2 * a - 1))));
+    const double with_row = std::min(kSurest, 1 - (disagreeing[g] + 0.5) / (entries[g] + 1));
+    const double fitted = std::log(with_row / (1 - with_row)), honest = std::log(q / (1 - q));
+    trust[g] = fitted <= 0 ? 0.0 : std::clamp(honest / fitted, 0.0, 1.0);
+  }
+  return trust;
+}
+
+// Shrinks the lead of each position's value by its band pair's trust.
+void apply_trust(std::vector<double>& odds, const std::vector<double>& trust) {
+  for (uint32_t p = 0; p < odds.size(); p++) odds[p] = std::pow(odds[p], trust[p % kBandPairGroups]);
+}
+
 bool counts_as_match(int32_t received, int32_t value) { return received == value && received >= 0 && received != kErasure; }
 
 void count_matches_from_base(uint32_t j, uint32_t base, uint32_t p) {
@@ -725,11 +770,18 @@ int candidate_validate(CandidateTable* table, const int32_t* row, int odd_word) 
   d.four_bit_rival_odds = rival_odds(row, odds, odd_word, key.get(), text, kRivalOddsCounted, &unused, Reach::kFours);
   wrong_value_odds(row, odds, Weighing::kRows);
   d.row_rival_odds = rival_odds(row, odds, odd_word, key.get(), text, kRivalOddsCounted, &unused);
+  // The band pairs' rivals are weighed with trusted rates. Their expected
+  // errors stand in for the rivals out of the search's reach and keep the
+  // fitted rates: trusted, a band pair at chance would count all of its
+  // positions, also where no other word can be formed from them.
+  const std::vector<double> trust = band_pair_trust(row);
   wrong_value_odds(row, odds, Weighing::kConfidences, Rates::kByBandPair);
+  d.band_expected_errors = expected_errors(odds);
+  apply_trust(odds, trust);
   d.band_rival_odds = rival_odds(row, odds, odd_word, key.get(), text, kRivalOddsCounted, &unused,
                                  Reach::kNearAndBandPairFours);
-  d.band_expected_errors = expected_errors(odds);
   wrong_value_odds(row, odds, Weighing::kRows, Rates::kByBandPair);
+  apply_trust(odds, trust);
   d.band_row_rival_odds = rival_odds(row, odds, odd_word, key.get(), text, kRivalOddsCounted, &unused,
                                      Reach::kNearAndBandPairFours);
   d.agreement = score;

@@ -16,6 +16,7 @@
 #include "payload_words.h"
 #include "received_streams.h"
 #include "result_selection.h"
+#include "reverberant_speech_stream.h"
 
 namespace {
 
@@ -584,6 +585,43 @@ TEST_F(PayloadSearch, AWordFourBitsAwayIsARival) {
       EXPECT_EQ(select_result(&table) ? std::string(result_hex) : "", damaged ? "" : c.right);
       list_and_empty_candidates(&table);
     }
+  }
+}
+
+TEST_F(PayloadSearch, AWordPickedWhereABandPairReadsAtChanceIsInDoubt) {
+  // Measured: the stream's lowest band pair reads at chance, and there the
+  // checks pick 8B90, two bits of that band pair away from the embedded CA90.
+  // Weighed with rates fitted to that row, its copies seemed to confirm it.
+  const Ints measured(std::begin(kReverberantSpeechBits), std::end(kReverberantSpeechBits));
+  ASSERT_EQ(std::size(kReverberantSpeechConfidences), measured.size());
+  const Ints embedded = payload_channel_bits("CA90");
+  const uint32_t w = static_cast<uint32_t>(embedded.size());
+  ASSERT_EQ(w, code_word_bits_for(2));
+  // Where the word starts in the stream: the rotation that its other band pairs read best.
+  uint32_t start = 0, best = 0;
+  for (uint32_t s = 0; s < w; s++) {
+    uint32_t agree = 0;
+    for (uint32_t t = 0; t < measured.size(); t++) agree += t % 3 != 0 && measured[t] == embedded[(s + t) % w];
+    if (agree > best) best = agree, start = s;
+  }
+  ASSERT_EQ(start % 3, 0u);  // the lowest band pair lies at stream positions 0, 3, 6, ...
+  payload_bytes = 2;
+  for (bool lowest_as_sent : {false, true}) {
+    SCOPED_TRACE(lowest_as_sent ? "lowest band pair read as sent" : "as measured");
+    Ints stream = measured;
+    for (uint32_t t = 0; lowest_as_sent && t < stream.size(); t += 3) stream[t] = embedded[(start + t) % w];
+    IntVector* bits = int_vector_of(stream);
+    RealVector* confidences = real_vector_new(static_cast<uint32_t>(stream.size()));
+    std::copy(std::begin(kReverberantSpeechConfidences), std::end(kReverberantSpeechConfidences), confidences->data);
+    payload_search(bits, w, 2, 8, &table, odd_word_for(2), confidences);
+    int_vector_free(&bits);
+    real_vector_free(&confidences);
+    ASSERT_EQ(texts(), std::vector<std::string>{lowest_as_sent ? "CA90" : "8B90"});
+    const RowDoubt& d = table.entries[0].doubt;
+    EXPECT_EQ(candidate_text_in_doubt(&table, 0), !lowest_as_sent)
+        << "band pairs' rows odds " << d.band_row_rival_odds << ", confidences " << d.band_rival_odds;
+    EXPECT_EQ(select_result(&table) ? std::string(result_hex) : "", lowest_as_sent ? "CA90" : "");
+    list_and_empty_candidates(&table);
   }
 }
 
