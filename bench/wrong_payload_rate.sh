@@ -15,9 +15,10 @@
 # 20-byte clips last 60 s: 30 s hold fewer than the five copies the decoder needs.
 #
 # With MUSIC_DIR set, every seed is real music instead (mono and stereo): an
-# excerpt of one of the directory's tracks that are long enough, taken from
-# the sorted list of its files (TRACKS=even or odd: only the files at even or
-# odd positions of that list, so that one half can be kept out of tuning).
+# excerpt of one of the directory's tracks (any format FFmpeg reads) that are
+# long enough, taken from the sorted list of its files (TRACKS=even or odd:
+# only the files at even or odd positions of that list, so that one half can
+# be kept out of tuning).
 # Seed s takes track s mod n of the n selected ones, at 20 + 40 k seconds for
 # k = s div n (held within the track).
 #
@@ -74,7 +75,7 @@ excerpt() {  # seed seconds ch out
   local seed=$1 seconds=$2 ch=$3 target=$4
   local tracks=() i=0 f length
   for f in "$MUSIC_DIR"/*; do
-    length=$(soxi -D "$f" 2>/dev/null || echo 0)
+    length=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$f" 2>/dev/null || echo 0)
     case ${TRACKS:-all} in even) ((i % 2 == 0)) ;; odd) ((i % 2 == 1)) ;; *) true ;; esac &&
       awk -v l="$length" -v s="$seconds" 'BEGIN {exit !(l >= s + 2)}' && tracks+=("$f:$length")
     i=$((i + 1))

@@ -1,8 +1,8 @@
 // A stream as the demodulator read it from speech after hall reverberation
-// (sox reverb 80 50 100), 2-byte payload CA90, one sync candidate: 18 copies
-// of the 36-bit word and each entry's confidence. Its lowest band pair reads
-// no better than chance; a majority of its entries still agrees with the row
-// that the checks pick there, 8B90.
+// (sox reverb 80 50 100), 2-byte payload CA90, one sync candidate: 18 and a
+// quarter copies of the 36-bit word, and each entry's confidence. Its lowest
+// band pair reads no better than chance; a majority of its entries still
+// agrees with the row that the checks pick there, 8B90.
 #pragma once
 
 #include <cstdint>
