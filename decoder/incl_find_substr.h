@@ -30,9 +30,9 @@ constexpr uint32_t kCandidateHexSize = 2 * 120 + 2;
 // are small: with the received entries' confidences and how well each whole
 // received row agrees (under kMaxRowRivalOdds), and with the confidences alone
 // (under kMaxRivalOdds, with fewer than kMaxExpectedErrors positions expected
-// wrong: rivals further away are not weighed; the limit is twice the rows'
-// one: with the band pairs weighed as below, the nearest wrong row that it
-// alone held lay at four times the rows' limit in trials). The rows
+// wrong: rivals further away are not weighed; at twice the limit, a wrong
+// row of fresh speech under noise passed that every other figure called
+// sure). The rows
 // and the confidences are weighed again with rates of their own for each data
 // band pair, trusted only as far as the pair's entries agree with each other
 // (fitted to the row, the rates lean towards it: where a band pair read at
@@ -68,7 +68,7 @@ constexpr uint32_t kCandidateHexSize = 2 * 120 + 2;
 // worse names rivals that the better ones rule out). Rival odds are counted
 // up to kRivalOddsCounted.
 constexpr double kMaxRowRivalOdds = 1e-4;
-constexpr double kMaxRivalOdds = 2e-4;
+constexpr double kMaxRivalOdds = 1e-4;
 constexpr double kMaxExpectedErrors = 2.5;
 constexpr double kMaxBandRowRivalOdds = 3e-3;
 constexpr double kMaxBandRivalOdds = 0.1;

@@ -13,10 +13,10 @@
 #include "capture_stdout.h"
 #include "dec_arguments.h"
 #include "incl_config.h"
+#include "measured_speech_streams.h"
 #include "payload_words.h"
 #include "received_streams.h"
 #include "result_selection.h"
-#include "reverberant_speech_stream.h"
 
 namespace {
 
@@ -588,40 +588,63 @@ TEST_F(PayloadSearch, AWordFourBitsAwayIsARival) {
   }
 }
 
-TEST_F(PayloadSearch, AWordPickedWhereABandPairReadsAtChanceIsInDoubt) {
-  // Measured: the stream's lowest band pair reads at chance, and there the
-  // checks pick 8B90, two bits of that band pair away from the embedded CA90.
-  // Weighed with rates fitted to that row, its copies seemed to confirm it.
-  const Ints measured(std::begin(kReverberantSpeechBits), std::end(kReverberantSpeechBits));
-  ASSERT_EQ(std::size(kReverberantSpeechConfidences), measured.size());
-  const Ints embedded = payload_channel_bits("CA90");
-  const uint32_t w = static_cast<uint32_t>(embedded.size());
-  ASSERT_EQ(w, code_word_bits_for(2));
-  // Where the word starts in the stream: the rotation that its other band pairs read best.
-  uint32_t start = 0, best = 0;
-  for (uint32_t s = 0; s < w; s++) {
-    uint32_t agree = 0;
-    for (uint32_t t = 0; t < measured.size(); t++) agree += t % 3 != 0 && measured[t] == embedded[(s + t) % w];
-    if (agree > best) best = agree, start = s;
-  }
-  ASSERT_EQ(start % 3, 0u);  // the lowest band pair lies at stream positions 0, 3, 6, ...
-  payload_bytes = 2;
-  for (bool lowest_as_sent : {false, true}) {
-    SCOPED_TRACE(lowest_as_sent ? "lowest band pair read as sent" : "as measured");
-    Ints stream = measured;
-    for (uint32_t t = 0; lowest_as_sent && t < stream.size(); t += 3) stream[t] = embedded[(start + t) % w];
-    IntVector* bits = int_vector_of(stream);
-    RealVector* confidences = real_vector_new(static_cast<uint32_t>(stream.size()));
-    std::copy(std::begin(kReverberantSpeechConfidences), std::end(kReverberantSpeechConfidences), confidences->data);
-    payload_search(bits, w, 2, 8, &table, odd_word_for(2), confidences);
-    int_vector_free(&bits);
-    real_vector_free(&confidences);
-    ASSERT_EQ(texts(), std::vector<std::string>{lowest_as_sent ? "CA90" : "8B90"});
-    const RowDoubt& d = table.entries[0].doubt;
-    EXPECT_EQ(candidate_text_in_doubt(&table, 0), !lowest_as_sent)
-        << "band pairs' rows odds " << d.band_row_rival_odds << ", confidences " << d.band_rival_odds;
-    EXPECT_EQ(select_result(&table) ? std::string(result_hex) : "", lowest_as_sent ? "CA90" : "");
-    list_and_empty_candidates(&table);
+TEST_F(PayloadSearch, MeasuredWrongRowsAreInDoubt) {
+  // Each stream's row that passes the checks is another payload's word.
+  struct Case {
+    const char* what;
+    const int32_t* bits;
+    const float* confidences;
+    size_t size;
+    uint32_t bytes;
+    const char* wrong;
+    const char* embedded;
+  } cases[] = {
+      // its lowest band pair reads at chance, and there the checks pick a word
+      // two bits from the embedded one; weighed with rates fitted to that row,
+      // its copies seemed to confirm it
+      {"reverberated speech", kReverberantSpeechBits, kReverberantSpeechConfidences,
+       std::size(kReverberantSpeechBits), 2, "8B90", "CA90"},
+      // sure by every figure but the confidences' odds
+      {"speech under noise", kNoisySpeechBits, kNoisySpeechConfidences, std::size(kNoisySpeechBits), 4, "69E34E7A",
+       "69E3465A"},
+  };
+  static_assert(std::size(kReverberantSpeechBits) == std::size(kReverberantSpeechConfidences));
+  static_assert(std::size(kNoisySpeechBits) == std::size(kNoisySpeechConfidences));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Ints measured(c.bits, c.bits + c.size);
+    const Ints embedded = payload_channel_bits(c.embedded);
+    const uint32_t w = static_cast<uint32_t>(embedded.size());
+    ASSERT_EQ(w, code_word_bits_for(c.bytes));
+    // Where the word starts in the stream: the rotation that its other band pairs read best.
+    uint32_t start = 0, best = 0;
+    for (uint32_t s = 0; s < w; s++) {
+      uint32_t agree = 0;
+      for (uint32_t t = 0; t < measured.size(); t++) agree += t % 3 != 0 && measured[t] == embedded[(s + t) % w];
+      if (agree > best) best = agree, start = s;
+    }
+    payload_bytes = static_cast<int>(c.bytes);
+    // With the lowest band pair (stream positions 0, 3, 6, ...) read as sent,
+    // the reverberated stream gives the embedded word, surely.
+    const bool reverberated = c.bits == kReverberantSpeechBits;
+    for (bool lowest_as_sent : {false, true}) {
+      if (lowest_as_sent && !reverberated) continue;
+      SCOPED_TRACE(lowest_as_sent ? "lowest band pair read as sent" : "as measured");
+      Ints stream = measured;
+      for (uint32_t t = 0; lowest_as_sent && t < stream.size(); t += 3) stream[t] = embedded[(start + t) % w];
+      IntVector* bits = int_vector_of(stream);
+      RealVector* confidences = real_vector_new(static_cast<uint32_t>(stream.size()));
+      std::copy(c.confidences, c.confidences + c.size, confidences->data);
+      payload_search(bits, w, c.bytes, 8, &table, odd_word_for(c.bytes), confidences);
+      int_vector_free(&bits);
+      real_vector_free(&confidences);
+      ASSERT_EQ(texts(), std::vector<std::string>{lowest_as_sent ? c.embedded : c.wrong});
+      const RowDoubt& d = table.entries[0].doubt;
+      EXPECT_EQ(candidate_text_in_doubt(&table, 0), !lowest_as_sent)
+          << "confidences' odds " << d.rival_odds << ", band pairs' rows odds " << d.band_row_rival_odds;
+      EXPECT_EQ(select_result(&table) ? std::string(result_hex) : "", lowest_as_sent ? c.embedded : "");
+      list_and_empty_candidates(&table);
+    }
   }
 }
 
