@@ -30,15 +30,14 @@ constexpr uint32_t kCandidateHexSize = 2 * 120 + 2;
 // are small: with the received entries' confidences and how well each whole
 // received row agrees (under kMaxRowRivalOdds), and with the confidences alone
 // (under kMaxRivalOdds, with fewer than kMaxExpectedErrors positions expected
-// wrong: rivals further away are not weighed; at twice the limit, a wrong
-// row of fresh speech under noise passed that every other figure called
-// sure). The rows
-// and the confidences are weighed again with rates of their own for each data
-// band pair, trusted only as far as the pair's entries agree with each other
-// (fitted to the row, the rates lean towards it: where a band pair read at
-// chance, the checks picked a wrong word there that its entries seemed to
-// confirm), with rivals four positions away within one band pair counted too:
-// rows odds under kMaxBandRowRivalOdds, confidences odds under
+// wrong: rivals further away are not weighed; at twice the limit, a wrong row
+// of fresh speech under noise passed that every other figure called sure).
+// The rows and the confidences are weighed again with rates of their own for
+// each data band pair, trusted only as far as the pair's entries agree with
+// each other (fitted to the row, the rates lean towards it: where a band pair
+// read at chance, the checks picked a wrong word there that its entries
+// seemed to confirm), with rivals four positions away within one band pair
+// counted too: rows odds under kMaxBandRowRivalOdds, confidences odds under
 // kMaxBandRivalOdds, and fewer than kMaxBandExpectedErrors positions expected
 // wrong (a telephone band removes the top band pair, and noise drowns it in
 // quiet music: the shared rates took that damage for sure, and the nearest

@@ -598,15 +598,15 @@ TEST_F(PayloadSearch, MeasuredWrongRowsAreInDoubt) {
     uint32_t bytes;
     const char* wrong;
     const char* embedded;
+    bool lowest_band_pair_at_chance;  // read as sent, it gives the embedded word, surely
   } cases[] = {
-      // its lowest band pair reads at chance, and there the checks pick a word
-      // two bits from the embedded one; weighed with rates fitted to that row,
-      // its copies seemed to confirm it
+      // there the checks pick a word two bits from the embedded one; weighed
+      // with rates fitted to that row, its copies seemed to confirm it
       {"reverberated speech", kReverberantSpeechBits, kReverberantSpeechConfidences,
-       std::size(kReverberantSpeechBits), 2, "8B90", "CA90"},
+       std::size(kReverberantSpeechBits), 2, "8B90", "CA90", true},
       // sure by every figure but the confidences' odds
       {"speech under noise", kNoisySpeechBits, kNoisySpeechConfidences, std::size(kNoisySpeechBits), 4, "69E34E7A",
-       "69E3465A"},
+       "69E3465A", false},
   };
   static_assert(std::size(kReverberantSpeechBits) == std::size(kReverberantSpeechConfidences));
   static_assert(std::size(kNoisySpeechBits) == std::size(kNoisySpeechConfidences));
@@ -616,22 +616,22 @@ TEST_F(PayloadSearch, MeasuredWrongRowsAreInDoubt) {
     const Ints embedded = payload_channel_bits(c.embedded);
     const uint32_t w = static_cast<uint32_t>(embedded.size());
     ASSERT_EQ(w, code_word_bits_for(c.bytes));
-    // Where the word starts in the stream: the rotation that its other band pairs read best.
-    uint32_t start = 0, best = 0;
-    for (uint32_t s = 0; s < w; s++) {
-      uint32_t agree = 0;
-      for (uint32_t t = 0; t < measured.size(); t++) agree += t % 3 != 0 && measured[t] == embedded[(s + t) % w];
-      if (agree > best) best = agree, start = s;
-    }
     payload_bytes = static_cast<int>(c.bytes);
-    // With the lowest band pair (stream positions 0, 3, 6, ...) read as sent,
-    // the reverberated stream gives the embedded word, surely.
-    const bool reverberated = c.bits == kReverberantSpeechBits;
     for (bool lowest_as_sent : {false, true}) {
-      if (lowest_as_sent && !reverberated) continue;
+      if (lowest_as_sent && !c.lowest_band_pair_at_chance) continue;
       SCOPED_TRACE(lowest_as_sent ? "lowest band pair read as sent" : "as measured");
       Ints stream = measured;
-      for (uint32_t t = 0; lowest_as_sent && t < stream.size(); t += 3) stream[t] = embedded[(start + t) % w];
+      if (lowest_as_sent) {
+        // Where the word starts in the stream: the rotation that the other band pairs read best.
+        uint32_t start = 0, best = 0;
+        for (uint32_t s = 0; s < w; s++) {
+          uint32_t agree = 0;
+          for (uint32_t t = 0; t < measured.size(); t++) agree += t % 3 != 0 && measured[t] == embedded[(s + t) % w];
+          if (agree > best) best = agree, start = s;
+        }
+        // The lowest band pair lies at stream positions 0, 3, 6, ...
+        for (uint32_t t = 0; t < stream.size(); t += 3) stream[t] = embedded[(start + t) % w];
+      }
       IntVector* bits = int_vector_of(stream);
       RealVector* confidences = real_vector_new(static_cast<uint32_t>(stream.size()));
       std::copy(c.confidences, c.confidences + c.size, confidences->data);
