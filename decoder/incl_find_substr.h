@@ -8,7 +8,8 @@
 // scored by its agreement with the received rows; the best are checked against
 // the code word's rules, rebuilt from their own payload symbols and, when the
 // rebuild matches, entered into the CandidateTable with the payload as
-// hexadecimal text.
+// hexadecimal text and the doubt that the received rows leave about it
+// (weighed in row_doubt.cpp).
 //
 // The work tables are process-wide and of fixed size (the search is not
 // re-entrant); every call rebuilds the parts it reads.
